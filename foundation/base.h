@@ -1,0 +1,33 @@
+// Basic types and the invariant check shared by every subsystem.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+typedef int8_t s8;
+typedef int16_t s16;
+typedef int32_t s32;
+typedef int64_t s64;
+typedef uint8_t u8;
+typedef uint16_t u16;
+typedef uint32_t u32;
+typedef uint64_t u64;
+typedef float f32;
+typedef double f64;
+typedef s32 b32;
+
+// Arena blocks carry no alignment guarantee: a block that follows one of odd
+// length starts at an odd address. Every record that lives in an arena block
+// is declared with alignment 1, so the compiler emits loads and stores that
+// are valid at any address.
+#define LUM_PACKED __attribute__((packed))
+typedef s32 s32_unaligned __attribute__((aligned(1)));
+typedef u32 u32_unaligned __attribute__((aligned(1)));
+typedef f32 f32_unaligned __attribute__((aligned(1)));
+
+// A broken invariant is a programming mistake: stop at once, without a
+// message. The reason is for the reader of the code only.
+#define Invariant(condition, reason) ((condition) ? (void)0 : abort())
+
+#define ArrayCount(array) (sizeof(array) / sizeof((array)[0]))

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Lumarind needs and that are missing.
+# Usage: scripts/install-deps.sh [run|test|win32]...   (default: run)
+set -euo pipefail
+
+run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
+              fonts-dejavu-core xvfb xauth x11-utils)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev xdotool)
+win32_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+
+wanted=()
+for what in "${@:-run}"; do
+  case "$what" in
+    run) wanted+=("${run_packages[@]}") ;;
+    test) wanted+=("${run_packages[@]}" "${test_packages[@]}") ;;
+    win32) wanted+=("${win32_packages[@]}") ;;
+    *) echo "install-deps: unknown set '$what' (run, test, win32)" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "install-deps: this system has no apt-get; please install these Debian packages or their equivalents:" >&2
+  echo "  ${missing[*]}" >&2
+  exit 1
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Lumarind in the release preset and in the
+# sanitizer preset, and runs the whole test suite in both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+jobs=$(nproc)
+for preset in ci-release ci-debug; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done

@@ -1,0 +1,73 @@
+#include "tools/testing/private_xvfb.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
+{
+    memset(server, 0, sizeof(*server));
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        fprintf(stderr, "Xvfb: cannot make a pipe: %s\n", strerror(errno));
+        return false;
+    }
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0)
+    {
+        fprintf(stderr, "Xvfb: cannot fork: %s\n", strerror(errno));
+        return false;
+    }
+    if (pid == 0)
+    {
+        // The server must not outlive the test that started it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+        close(fds[0]);
+        char fd[16], screen[32];
+        snprintf(fd, sizeof(fd), "%d", fds[1]);
+        snprintf(screen, sizeof(screen), "%dx%dx24", width, height);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen, "+extension",
+               "GLX", "-noreset", (char*)0);
+        fprintf(stderr, "Xvfb: cannot run Xvfb: %s (package xvfb)\n", strerror(errno));
+        _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    size_t length = 0;
+    while (length + 1 < sizeof(number))
+    {
+        ssize_t got = read(fds[0], number + length, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || number[length] == '\n') break;
+        length += 1;
+    }
+    close(fds[0]);
+    number[length] = 0;
+    if (length == 0)
+    {
+        fprintf(stderr, "Xvfb: the server did not report a display\n");
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    server->Pid = pid;
+    snprintf(server->Display, sizeof(server->Display), ":%s", number);
+    setenv("DISPLAY", server->Display, 1);
+    return true;
+}
+
+void StopPrivateXvfb(PrivateXvfb* server)
+{
+    if (server->Pid <= 0) return;
+    kill(server->Pid, SIGTERM);
+    waitpid(server->Pid, nullptr, 0);
+    server->Pid = 0;
+}

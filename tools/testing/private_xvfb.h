@@ -1,0 +1,16 @@
+// A private X server for tests: Xvfb on a display of its own, picked by the
+// server (-displayfd), stopped by its pid. DISPLAY is set for the process.
+#pragma once
+
+#include <sys/types.h>
+
+struct PrivateXvfb
+{
+    pid_t Pid;
+    char Display[32];
+};
+
+// Starts the server and sets DISPLAY; returns false (with a line on standard
+// error) when Xvfb cannot be started.
+bool StartPrivateXvfb(PrivateXvfb* server, int width = 1280, int height = 1024);
+void StopPrivateXvfb(PrivateXvfb* server);
