@@ -1,0 +1,24 @@
+// What the Win32 backend files share: the Windows header, included only here,
+// and the conversion from the opaque handles of platform.h to native ones.
+#pragma once
+
+#include "platform/platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+inline HWND NativeWindow(NativeWindowHandle handle) { return (HWND)handle; }
+inline NativeWindowHandle OpaqueWindow(HWND window) { return (NativeWindowHandle)window; }
+
+inline HANDLE NativeFile(intptr_t handle) { return (HANDLE)handle; }
+inline intptr_t OpaqueFile(HANDLE file) { return (intptr_t)file; }
+
+// Called by the portable window registry for a slot it hands out.
+b32 OpenWindow(PlatformWindow* window, const char* title, const char* className, s32 width, s32 height,
+               WindowCloseCallback closeCallback);
+LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
