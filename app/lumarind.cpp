@@ -1,1 +1,162 @@
-// Placeholder: not written yet.
+// Start-up in its fixed order, the frame loop and its pacing to 60 frames per
+// second, and the close callback that ends the loop.
+#include "app/lumarind.h"
+
+#include "app/lumarind_state.h"
+#include "app/orbit_camera.h"
+#include "app/overlay.h"
+#include "patterns/pattern_panels.h"
+#include "render/render.h"
+#include "sculpture/demo_cube.h"
+#include "sculpture/sculpture_draw.h"
+#include "ui/ui.h"
+
+#include <string.h>
+
+s32 Running;
+
+void HandleWindowClose(PlatformWindow* window)
+{
+    (void)window;
+    Running = 0;
+}
+
+// The font is optional: a missing file or one that the check or stb_truetype
+// refuses leaves the atlas all zero, and the program runs without text.
+static void LoadFont(LumarindState* app)
+{
+    memset(&app->Font, 0, sizeof(app->Font));
+    app->FontContents = ReadEntireFile(LumarindFontPath);
+    if (app->FontContents.Size == 0) return;
+
+    const u8* data = app->FontContents.Data;
+    FontCheck check = CheckFontFile(data, app->FontContents.Size);
+    if (!check.Accepted) return;
+
+    // stb_truetype trusts its input: parse only the font that the check walked.
+    s32 offset = stbtt_GetFontOffsetForIndex(data, 0);
+    if (offset != check.FontOffset) return;
+    stbtt_fontinfo info;
+    memset(&info, 0, sizeof(info));
+    if (!stbtt_InitFont(&info, data, offset)) return;
+
+    app->Font = BakeFontAtlas(info, FontPixelHeight, FontAtlasSize, &app->PermanentArena, &app->ScratchArena, check);
+}
+
+static f32 ClientAspectRatio(const PlatformWindow* window)
+{
+    // A client area of height 0 gives an aspect that is not finite; drawing
+    // copes with it.
+    return (f32)window->Width / (f32)window->Height;
+}
+
+void StartLumarind(LumarindState* app)
+{
+    app->Window = CreatePlatformWindow("Lumarind", "Lumarind", 1080, 768, HandleWindowClose);
+    UpdateWindowSize(app->Window);
+    CreateOpenGLContext(*app->Window);
+    InitInputState(&app->Input, 0, 1);
+
+    memset(&app->PermanentArena, 0, sizeof(app->PermanentArena));
+    memset(&app->ScratchArena, 0, sizeof(app->ScratchArena));
+    InitMemoryArena(&app->PermanentArena, PermanentArenaSize);
+    InitMemoryArena(&app->ScratchArena, ScratchArenaSize);
+
+    LoadFont(app);
+
+    Camera* camera = &app->ViewCamera;
+    memset(camera, 0, sizeof(*camera));
+    camera->FieldOfView = DegreesToRadians(45);
+    camera->AspectRatio = ClientAspectRatio(app->Window);
+    camera->Near = 1;
+    camera->Far = 100;
+    camera->Position = {0, 5, 250, 1};
+    camera->LookAt = {0, 0, 0, 1};
+
+    memset(&app->DemoCube, 0, sizeof(app->DemoCube));
+    CreateDemoCube(&app->DemoCube, &app->PermanentArena);
+
+    memset(&app->Patterns, 0, sizeof(app->Patterns));
+    InitPatternSystem(&app->Patterns, PatternCapacity, ControlCapacity, &app->PermanentArena);
+
+    FrameTiming* timing = &app->Timing;
+    timing->TargetFrameRate = TargetFrameRate;
+    timing->TargetFrameTime = 1.0f / (f32)timing->TargetFrameRate;
+    timing->FrameStart = GetClockTicks();
+    timing->FrameTime = 0;
+    app->OrbitStartPosition = {0, 0, 0, 0};
+    timing->RunningTime = 0;
+
+    Running = 1;
+}
+
+// Milliseconds left, truncated towards zero. The clock is monotonic, so the
+// value lies between 0 and the target; the range test only keeps a clock
+// that misbehaves from making the conversion undefined.
+static s32 MillisecondsLeft(f32 target, f32 elapsed)
+{
+    f32 milliseconds = 1000.0f * (target - elapsed);
+    if (!(milliseconds >= 0.0f)) return 0;
+    if (milliseconds >= 2147483520.0f) return 2147483520;
+    return (s32)milliseconds;
+}
+
+void PaceFrame(FrameTiming* timing, PlatformWindow window)
+{
+    f32 elapsed = GetSecondsElapsed(timing->FrameStart, GetClockTicks(), window);
+    // Sleeps give the processor back; under a millisecond left the sleep is
+    // of 0 ms and the loop measures again until the target is reached.
+    while (timing->TargetFrameTime > elapsed)
+    {
+        SleepMilliseconds(MillisecondsLeft(timing->TargetFrameTime, elapsed));
+        elapsed = GetSecondsElapsed(timing->FrameStart, GetClockTicks(), window);
+    }
+    timing->FrameTime = elapsed;
+    // A new reading: the moment between the last measurement and this one
+    // belongs to no frame.
+    timing->FrameStart = GetClockTicks();
+}
+
+void RunLumarindFrame(LumarindState* app)
+{
+    FrameTiming* timing = &app->Timing;
+    timing->RunningTime = timing->RunningTime + timing->FrameTime;
+    f32 t = timing->RunningTime;
+    f32 dt = timing->FrameTime;
+
+    UpdateWindowSize(app->Window);
+    app->ViewCamera.AspectRatio = ClientAspectRatio(app->Window);
+    PumpWindowMessages(&app->Input, *app->Window);
+
+    AnimateDemoCube(&app->DemoCube, t);
+    UpdateOrbitCamera(&app->ViewCamera, &app->Input, &app->OrbitStartPosition);
+    UpdatePatternControls(&app->Patterns, dt);
+    StepSequencer(&app->Patterns, dt);
+
+    Begin3DFrame(*app->Window, app->ViewCamera);
+    DrawAxisMarkers();
+    DrawSculpture(&app->DemoCube);
+
+    Begin2DOverlay(*app->Window);
+    DrawStatusText(app->ViewCamera, &app->Font, *app->Window, dt);
+    InterfaceConfig style = MakeInterfaceConfig(&app->Font);
+    DrawPatternPanels(&app->Patterns, &app->DemoCube, &app->PermanentArena, style, &app->Input);
+    DrawProjectedMarker(app->ViewCamera, &app->DemoCube, *app->Window);
+
+    SwapWindowBuffers(*app->Window);
+    PaceFrame(timing, *app->Window);
+}
+
+int RunLumarind()
+{
+    // The state lives for the whole run and is never released; static storage
+    // keeps it off the stack.
+    static LumarindState app;
+    memset(&app, 0, sizeof(app));
+    StartLumarind(&app);
+    while (Running)
+    {
+        RunLumarindFrame(&app);
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+// The program's long-lived state, and start-up and the frame as two calls, so
+// that the loop can be driven frame by frame against stand-in platform calls.
+#pragma once
+
+#include "foundation/arena.h"
+#include "foundation/matrix.h"
+#include "patterns/patterns.h"
+#include "platform/platform.h"
+#include "render/font.h"
+#include "sculpture/sculpture.h"
+
+struct FrameTiming
+{
+    s32 TargetFrameRate;
+    f32 TargetFrameTime; // seconds: the shortest length of a frame
+    f32 RunningTime;     // t: the sum of the measured lengths of all earlier frames
+    f32 FrameTime;       // dt: the measured length of the previous frame, 0 in the first
+    s64 FrameStart;      // clock ticks at the start of the current frame
+};
+
+struct LumarindState
+{
+    PlatformWindow* Window;
+    InputState Input;
+    MemoryArena PermanentArena;
+    MemoryArena ScratchArena;
+    FileContents FontContents;
+    FontAtlas Font;
+    Camera ViewCamera;
+    vec4 OrbitStartPosition;
+    Sculpture DemoCube;
+    PatternSystem Patterns;
+    FrameTiming Timing;
+};
+
+enum
+{
+    PermanentArenaSize = 64 * 1024 * 1024,
+    ScratchArenaSize = 4 * 1024 * 1024,
+    TargetFrameRate = 60,
+    PatternCapacity = 32,
+    ControlCapacity = 64,
+    FontPixelHeight = 14,
+    FontAtlasSize = 512
+};
+
+// Read as it stands; the platform layer maps it to the program's data root.
+#define LumarindFontPath "P:\\data\\Gotham-Light.otf"
+
+// Builds everything in start-up order; sets Running last.
+void StartLumarind(LumarindState* app);
+// One whole frame: input, animation, drawing, present and pacing.
+void RunLumarindFrame(LumarindState* app);
+// Waits out the rest of the frame, then sets dt and the next frame's start.
+void PaceFrame(FrameTiming* timing, PlatformWindow window);
