@@ -1,0 +1,118 @@
+// The arena's pushes and marks, and the invariant checks that stop the
+// program on overflow and on marks ended out of order.
+#include "foundation/arena.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct ArenaTest : testing::Test
+{
+    MemoryArena Arena = {};
+    void SetUp() override { InitMemoryArena(&Arena, 100); }
+    void TearDown() override { free(Arena.Base); }
+};
+
+TEST_F(ArenaTest, BlocksFollowEachOtherWithoutGaps)
+{
+    EXPECT_EQ(Arena.Used, 0u);
+    u8* first = (u8*)PushSize(&Arena, 15);
+    u8* second = (u8*)PushSize(&Arena, 12);
+    EXPECT_EQ(first, Arena.Base);
+    EXPECT_EQ(second, Arena.Base + 15);
+    EXPECT_EQ(Arena.Used, 27u);
+
+    // An empty request returns the current end and takes nothing.
+    EXPECT_EQ(PushSize(&Arena, 0), Arena.Base + 27);
+    EXPECT_EQ(Arena.Used, 27u);
+}
+
+TEST_F(ArenaTest, OneByteAlwaysStaysFree)
+{
+    EXPECT_EQ(PushSize(&Arena, 99), Arena.Base);
+    EXPECT_EQ(Arena.Used, 99u);
+    EXPECT_DEATH(PushSize(&Arena, 1), "");
+    EXPECT_EQ(PushSize(&Arena, 0), Arena.Base + 99);
+}
+
+TEST_F(ArenaTest, HugeRequestsCannotWrapAroundTheCheck)
+{
+    PushSize(&Arena, 1);
+    EXPECT_DEATH(PushSize(&Arena, 0xFFFFFFFFu), "");
+    EXPECT_DEATH(PushSize(&Arena, 0xFFFFFFFFu - 50), "");
+}
+
+TEST(Arena, EmptyArenaRefusesEvenAnEmptyRequest)
+{
+    MemoryArena arena = {};
+    InitMemoryArena(&arena, 0);
+    EXPECT_DEATH(PushSize(&arena, 0), "");
+    free(arena.Base);
+}
+
+TEST_F(ArenaTest, EndingAMarkTakesBackLaterBlocks)
+{
+    PushSize(&Arena, 7);
+    TemporaryMemory mark = BeginTemporaryMemory(&Arena);
+    EXPECT_EQ(mark.Base, Arena.Base);
+    EXPECT_EQ(mark.Used, 7u);
+    EXPECT_EQ(Arena.Used, 7u);
+
+    void* firstAfterMark = PushSize(&Arena, 10);
+    PushSize(&Arena, 20);
+    PushSize(&Arena, 30);
+    EndTemporaryMemory(&Arena, mark);
+    EXPECT_EQ(Arena.Used, 7u);
+    EXPECT_EQ(PushSize(&Arena, 5), firstAfterMark);
+}
+
+TEST_F(ArenaTest, NestedMarksEndInStackOrder)
+{
+    TemporaryMemory outer = BeginTemporaryMemory(&Arena);
+    PushSize(&Arena, 10);
+    TemporaryMemory inner = BeginTemporaryMemory(&Arena);
+    PushSize(&Arena, 10);
+    EndTemporaryMemory(&Arena, inner);
+    EXPECT_EQ(Arena.Used, 10u);
+    EndTemporaryMemory(&Arena, outer);
+    EXPECT_EQ(Arena.Used, 0u);
+}
+
+TEST_F(ArenaTest, MarkEndedAfterAnEarlierOneStops)
+{
+    TemporaryMemory a = BeginTemporaryMemory(&Arena);
+    PushSize(&Arena, 10);
+    TemporaryMemory b = BeginTemporaryMemory(&Arena);
+    EndTemporaryMemory(&Arena, a);
+    EXPECT_DEATH(EndTemporaryMemory(&Arena, b), "");
+}
+
+TEST_F(ArenaTest, MarkOfAnotherArenaStops)
+{
+    MemoryArena other = {};
+    InitMemoryArena(&other, 100);
+    TemporaryMemory mark = BeginTemporaryMemory(&other);
+    EXPECT_DEATH(EndTemporaryMemory(&Arena, mark), "");
+    free(other.Base);
+}
+
+TEST_F(ArenaTest, MarkPastTheArenaEndStops)
+{
+    TemporaryMemory forged = {Arena.Base, 101};
+    EXPECT_DEATH(EndTemporaryMemory(&Arena, forged), "");
+}
+
+TEST_F(ArenaTest, TypedPushesAdvanceByTheRecordSize)
+{
+    struct Triple
+    {
+        u8 Bytes[3];
+    };
+    PushSize(&Arena, 1);
+    Triple* triples = PushArray<Triple>(&Arena, 4);
+    EXPECT_EQ((u8*)triples, Arena.Base + 1);
+    EXPECT_EQ(Arena.Used, 13u);
+}
+
+} // namespace
