@@ -127,8 +127,37 @@ TestXWindow TestXFindWindow(TestXDisplay* display, const char* name, int timeout
     }
 }
 
+TestXWindow TestXClientArea(TestXDisplay* display, TestXWindow window)
+{
+    ErrorTrap trap = BeginErrorTrap(display);
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window client = window;
+    long largest = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count))
+    {
+        for (unsigned int i = 0; i < count; i += 1)
+        {
+            XWindowAttributes attributes = {};
+            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            long area = (long)attributes.width * attributes.height;
+            if (area > largest)
+            {
+                largest = area;
+                client = children[i];
+            }
+        }
+    }
+    if (children) XFree(children);
+    bool clean = EndErrorTrap(display, trap);
+    return clean ? client : window;
+}
+
 bool TestXWindowSize(TestXDisplay* display, TestXWindow window, int* width, int* height)
 {
+    window = TestXClientArea(display, window);
     ErrorTrap trap = BeginErrorTrap(display);
     XWindowAttributes attributes = {};
     Status read = XGetWindowAttributes(display, window, &attributes);
@@ -186,6 +215,7 @@ bool TestXReadClass(TestXDisplay* display, TestXWindow window, char* instance, i
 
 bool TestXMovePointer(TestXDisplay* display, TestXWindow window, int x, int yDown)
 {
+    window = TestXClientArea(display, window);
     ErrorTrap trap = BeginErrorTrap(display);
     int rootX = 0, rootY = 0;
     Window child;
@@ -306,6 +336,7 @@ bool TestXReadPixels(TestXDisplay* display, TestXWindow window, uint8_t* rgba, i
     if (!TestXWindowSize(display, window, &windowWidth, &windowHeight)) return false;
     if (windowWidth != width || windowHeight != height || width <= 0 || height <= 0) return false;
 
+    window = TestXClientArea(display, window);
     ErrorTrap trap = BeginErrorTrap(display);
     XImage* image = XGetImage(display, window, 0, 0, (unsigned int)width, (unsigned int)height, AllPlanes, ZPixmap);
     bool clean = EndErrorTrap(display, trap);

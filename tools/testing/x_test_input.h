@@ -29,6 +29,11 @@ void TestXSync(TestXDisplay* display);
 // of the root, or one level below it when a window manager has reparented it).
 // Polls until one is mapped or `timeoutMilliseconds` have passed; 0 if none.
 TestXWindow TestXFindWindow(TestXDisplay* display, const char* name, int timeoutMilliseconds);
+// The X window that holds the client area of a top-level window: the window
+// itself, or its largest viewable child where the frame is drawn around one
+// inside the window (Wine draws its own frames when no window manager runs).
+// Size, pointer and pixel calls below go through it on their own.
+TestXWindow TestXClientArea(TestXDisplay* display, TestXWindow window);
 // Client-area size; false when the window does not exist (any more).
 bool TestXWindowSize(TestXDisplay* display, TestXWindow window, int* width, int* height);
 // Reads a text property (WM_NAME, _NET_WM_NAME, ...) into `buffer`; false when
