@@ -13,10 +13,16 @@
 
 static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+// One connection for the whole process, never closed: closing the last one
+// unloads the GL driver, and what the driver still held would show up as
+// leaks under LeakSanitizer.
+static Display* SharedDisplay = nullptr;
+
 bool OpenGLTestWindow(GLTestWindow* window, int width, int height)
 {
     memset(window, 0, sizeof(*window));
-    Display* display = XOpenDisplay(nullptr);
+    if (!SharedDisplay) SharedDisplay = XOpenDisplay(nullptr);
+    Display* display = SharedDisplay;
     if (!display)
     {
         fprintf(stderr, "GL test window: cannot open display %s\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
@@ -29,7 +35,6 @@ bool OpenGLTestWindow(GLTestWindow* window, int width, int height)
     if (!visual)
     {
         fprintf(stderr, "GL test window: no double-buffered RGBA visual with 8 alpha bits\n");
-        XCloseDisplay(display);
         return false;
     }
     ::Window root = RootWindow(display, visual->screen);
@@ -57,7 +62,6 @@ bool OpenGLTestWindow(GLTestWindow* window, int width, int height)
         fprintf(stderr, "GL test window: cannot create or bind the OpenGL context\n");
         if (context) glXDestroyContext(display, context);
         XDestroyWindow(display, xWindow);
-        XCloseDisplay(display);
         return false;
     }
     window->Display = display;
@@ -79,7 +83,6 @@ void CloseGLTestWindow(GLTestWindow* window)
     XDestroyWindow(display, (::Window)window->Window);
     XSync(display, False);
     XSetErrorHandler(previous);
-    XCloseDisplay(display);
     memset(window, 0, sizeof(*window));
 }
 
@@ -101,4 +104,13 @@ GLTestPixel ReadGLTestPixel(int x, int y)
 void SwapGLTestWindow(const GLTestWindow* window)
 {
     glXSwapBuffers((Display*)window->Display, (::Window)window->Window);
+}
+
+// Mesa's software driver does not free everything that feedback mode takes
+// when a context is destroyed. Those blocks are the driver's, not the
+// program's: LeakSanitizer reads this hook (when it is linked in) and leaves
+// them out of its report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\n";
 }

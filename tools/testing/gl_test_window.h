@@ -19,7 +19,8 @@ struct GLTestPixel
     uint8_t r, g, b, a;
 };
 
-// Opens and maps a width x height window on $DISPLAY, creates the context and
+// Opens and maps a width x height window on $DISPLAY (one connection per
+// process, kept open until it exits), creates the context and
 // makes it current on the calling thread. Returns false, with a line on
 // standard error naming the cause, when any of that fails.
 bool OpenGLTestWindow(GLTestWindow* window, int width, int height);
