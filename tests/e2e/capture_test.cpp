@@ -1,0 +1,175 @@
+// The capture library against a stand-in window whose drawing and input
+// report are known: coordinates, PNG row order, output, exit codes, steps.
+#include "tools/capture/capture_steps.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+static CaptureOptions ProbeOptions()
+{
+    CaptureOptions options = {};
+    options.Program = CAPTURE_PROBE_PATH;
+    options.KeepOutput = true;
+    options.StartTimeoutMilliseconds = 10000;
+    return options;
+}
+
+class CaptureProbe : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        unsetenv("CAPTURE_PROBE_EXIT");
+        ASSERT_TRUE(StartCapture(&Session, ProbeOptions()));
+    }
+    void TearDown() override { EndCapture(&Session); }
+
+    // Waits until the probe has printed `count` lines; returns its output.
+    std::string OutputLines(int count)
+    {
+        std::string output;
+        for (int waited = 0; waited < 5000; waited += 10)
+        {
+            output = CaptureOutput(&Session);
+            int lines = 0;
+            for (char c : output) lines += c == '\n';
+            if (lines >= count) break;
+            CaptureWait(10);
+        }
+        return output;
+    }
+
+    CaptureSession Session = {};
+};
+
+TEST_F(CaptureProbe, PixelsAreAddressedBottomUpAndPngRowsRunTopDown)
+{
+    CaptureImage image = {};
+    ASSERT_TRUE(CaptureGrab(&Session, &image));
+    ASSERT_EQ(image.Width, 320);
+    ASSERT_EQ(image.Height, 240);
+
+    // The red block covers x 10..49 and y 20..39 counted from the bottom.
+    struct Sample
+    {
+        int X, Y;
+        bool Red;
+    } samples[] = {{10, 20, true}, {49, 39, true}, {9, 20, false}, {50, 20, false}, {10, 19, false}, {10, 40, false}};
+    for (const Sample& s : samples)
+    {
+        CapturePixel p = CapturePixelAt(image, s.X, s.Y);
+        EXPECT_EQ(p.r == 255 && p.g == 0 && p.b == 0, s.Red) << "pixel (" << s.X << ", " << s.Y << ")";
+    }
+    EXPECT_EQ(CapturePixelAt(image, 319, 239).g, 255) << "green block at the top right";
+    EXPECT_EQ(CapturePixelAt(image, -1, 0).r, 0) << "outside the image reads black";
+
+    char path[] = "/tmp/lumarind-capture-test-XXXXXX.png";
+    int fd = mkstemps(path, 4);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_TRUE(WriteCapturePng(image, path));
+    int width = 0, height = 0, channels = 0;
+    unsigned char* png = stbi_load(path, &width, &height, &channels, 3);
+    unlink(path);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    // The file's first row is the window's top: green at its right end.
+    EXPECT_EQ(png[(319) * 3 + 1], 255);
+    EXPECT_EQ(png[((239 - 20) * 320 + 10) * 3 + 0], 255) << "red block near the bottom";
+    stbi_image_free(png);
+    FreeCaptureImage(&image);
+}
+
+TEST_F(CaptureProbe, InputArrivesWhereTheProgramCountsIt)
+{
+    ASSERT_TRUE(CaptureClick(&Session, 25, 30));
+    ASSERT_TRUE(CaptureDrag(&Session, 100, 100, 200, 150));
+    ASSERT_TRUE(CaptureKey(&Session, "Escape"));
+    EXPECT_EQ(OutputLines(5), "press 1 25 30\n"
+                              "release 1 25 30\n"
+                              "press 1 100 100\n"
+                              "release 1 200 150\n"
+                              "key Escape\n");
+    EXPECT_FALSE(CaptureKey(&Session, "NoSuchKeyName"));
+    EXPECT_EQ(CloseCapture(&Session), 0);
+    EXPECT_STREQ(CaptureErrors(&Session), "");
+}
+
+TEST(Capture, CloseReportsTheProgramsExitCode)
+{
+    for (const char* code : {"0", "7"})
+    {
+        setenv("CAPTURE_PROBE_EXIT", code, 1);
+        CaptureSession session = {};
+        ASSERT_TRUE(StartCapture(&session, ProbeOptions()));
+        EXPECT_EQ(CloseCapture(&session), atoi(code));
+        EXPECT_FALSE(CaptureIsRunning(&session));
+        EndCapture(&session);
+    }
+    unsetenv("CAPTURE_PROBE_EXIT");
+}
+
+TEST(Capture, AProgramThatCannotRunIsReportedWithoutWaiting)
+{
+    CaptureOptions options = ProbeOptions();
+    options.Program = "/nonexistent/lumarind";
+    options.StartTimeoutMilliseconds = 60000;
+    CaptureSession session = {};
+    EXPECT_FALSE(StartCapture(&session, options));
+    EXPECT_TRUE(session.Exited);
+    EXPECT_EQ(session.ExitCode, 127);
+    EXPECT_NE(std::string(CaptureErrors(&session)).find("cannot run"), std::string::npos);
+    EndCapture(&session);
+}
+
+TEST(CaptureSteps, ParsesEveryStepWithItsArguments)
+{
+    const char* words[] = {"move", "1", "-2", "press", "release", "click", "3", "4", "drag", "5", "6", "7", "8",
+                           "key",  "Escape", "wait", "50", "shot", "a.png", "close"};
+    CaptureStepList list = {};
+    ASSERT_TRUE(ParseCaptureSteps(words, (int)(sizeof(words) / sizeof(words[0])), &list));
+    ASSERT_EQ(list.Count, 9);
+    EXPECT_EQ(list.Steps[0].Kind, CaptureStep_Move);
+    EXPECT_EQ(list.Steps[0].Numbers[1], -2);
+    EXPECT_EQ(list.Steps[3].Kind, CaptureStep_Click);
+    EXPECT_EQ(list.Steps[4].Kind, CaptureStep_Drag);
+    EXPECT_EQ(list.Steps[4].Numbers[3], 8);
+    EXPECT_STREQ(list.Steps[5].Text, "Escape");
+    EXPECT_EQ(list.Steps[6].Numbers[0], 50);
+    EXPECT_STREQ(list.Steps[7].Text, "a.png");
+    EXPECT_EQ(list.Steps[8].Kind, CaptureStep_Close);
+}
+
+TEST(CaptureSteps, RejectsMalformedSteps)
+{
+    const char* cases[][3] = {
+        {"jump", nullptr, nullptr}, {"click", "10", nullptr}, {"move", "1", "x"},
+        {"wait", "-5", nullptr},    {"shot", nullptr, nullptr}, {"wait", "99999999999", nullptr},
+    };
+    for (const auto& words : cases)
+    {
+        int count = words[1] ? (words[2] ? 3 : 2) : 1;
+        CaptureStepList list = {};
+        EXPECT_FALSE(ParseCaptureSteps(words, count, &list)) << words[0];
+        EXPECT_EQ(list.Count, 0) << words[0];
+    }
+}
+
+TEST(CaptureSteps, StepsFilesHaveCommentsAndFreeLayout)
+{
+    char text[] = "# start\nclick 10 20   # the Sine button\n\twait 500\r\nshot out.png#end";
+    const char* words[16];
+    int count = SplitCaptureWords(text, words, 16);
+    ASSERT_EQ(count, 7);
+    EXPECT_STREQ(words[0], "click");
+    EXPECT_STREQ(words[2], "20");
+    EXPECT_STREQ(words[6], "out.png");
+    char more[] = "a b c d";
+    EXPECT_EQ(SplitCaptureWords(more, words, 3), -1);
+}

@@ -1,0 +1,334 @@
+// The capture session: a private X server, the program as a child process in
+// a process group of its own, and real input through XTest.
+#include "tools/capture/capture.h"
+
+#include <X11/Xlib.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+//~ The child process
+
+// Collects the exit status once the child has ended; true when it has.
+static bool ReapChild(CaptureSession* session, bool block)
+{
+    if (session->Exited) return true;
+    if (session->Pid <= 0) return false;
+    int status = 0;
+    pid_t got;
+    do
+    {
+        got = waitpid(session->Pid, &status, block ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got != session->Pid) return false;
+    session->Exited = true;
+    session->ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+}
+
+static bool LaunchProgram(CaptureSession* session, const CaptureOptions& options)
+{
+    const char* argv[CaptureMaxArguments + 2] = {};
+    int argc = 0;
+    for (int i = 0; i < options.LauncherCount && i < CaptureMaxArguments; i += 1) argv[argc++] = options.Launcher[i];
+    argv[argc++] = options.Program;
+    argv[argc] = nullptr;
+
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0)
+    {
+        fprintf(stderr, "lumarind-capture: cannot fork: %s\n", strerror(errno));
+        return false;
+    }
+    if (pid == 0)
+    {
+        // A group of its own, so that a launcher's helpers end with it; and
+        // it must not outlive the session that started it.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(126);
+        if (session->OutputFd >= 0) dup2(session->OutputFd, STDOUT_FILENO);
+        if (session->ErrorFd >= 0) dup2(session->ErrorFd, STDERR_FILENO);
+        execvp(argv[0], (char* const*)argv);
+        fprintf(stderr, "lumarind-capture: cannot run %s: %s\n", argv[0], strerror(errno));
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    session->Pid = pid;
+    return true;
+}
+
+static void KillProgram(CaptureSession* session)
+{
+    if (session->Pid <= 0 || session->Exited) return;
+    kill(-session->Pid, SIGKILL);
+    kill(session->Pid, SIGKILL);
+    ReapChild(session, true);
+}
+
+//~ Start and end
+
+static bool ImageShowsDrawing(const CaptureImage& image)
+{
+    size_t count = (size_t)image.Width * (size_t)image.Height;
+    for (size_t i = 0; i < count; i += 1)
+    {
+        const uint8_t* p = image.Rgba + i * 4;
+        if (p[0] | p[1] | p[2]) return true;
+    }
+    return false;
+}
+
+bool StartCapture(CaptureSession* session, const CaptureOptions& options)
+{
+    *session = CaptureSession{};
+    session->OutputFd = -1;
+    session->ErrorFd = -1;
+    if (!options.Program)
+    {
+        fprintf(stderr, "lumarind-capture: no program to run\n");
+        return false;
+    }
+    const char* name = options.WindowName ? options.WindowName : "Lumarind";
+    int timeout = options.StartTimeoutMilliseconds > 0 ? options.StartTimeoutMilliseconds : 20000;
+    int screenWidth = options.ScreenWidth > 0 ? options.ScreenWidth : 1280;
+    int screenHeight = options.ScreenHeight > 0 ? options.ScreenHeight : 1024;
+
+    const char* display = getenv("DISPLAY");
+    session->HadDisplay = display != nullptr;
+    if (display) snprintf(session->SavedDisplay, sizeof(session->SavedDisplay), "%s", display);
+    if (!StartPrivateXvfb(&session->Server, screenWidth, screenHeight)) return false;
+    session->Display = TestXOpenDisplay(session->Server.Display);
+    if (!session->Display) return false;
+
+    if (options.KeepOutput)
+    {
+        session->OutputFd = memfd_create("lumarind-stdout", MFD_CLOEXEC);
+        session->ErrorFd = memfd_create("lumarind-stderr", MFD_CLOEXEC);
+        if (session->OutputFd < 0 || session->ErrorFd < 0)
+        {
+            fprintf(stderr, "lumarind-capture: cannot make output files: %s\n", strerror(errno));
+            return false;
+        }
+    }
+    if (!LaunchProgram(session, options)) return false;
+
+    for (int waited = 0; !session->Window; waited += 100)
+    {
+        if (ReapChild(session, false))
+        {
+            fprintf(stderr, "lumarind-capture: %s ended with code %d before its window \"%s\" appeared\n",
+                    options.Program, session->ExitCode, name);
+            return false;
+        }
+        if (waited >= timeout)
+        {
+            fprintf(stderr, "lumarind-capture: no window \"%s\" after %d ms\n", name, timeout);
+            return false;
+        }
+        session->Window = TestXFindWindow(session->Display, name, 100);
+    }
+
+    // The window is mapped; wait until the program has drawn into it.
+    CaptureImage image = {};
+    bool drawn = false;
+    for (int waited = 0; !drawn && waited < timeout; waited += 20)
+    {
+        drawn = CaptureGrab(session, &image) && ImageShowsDrawing(image);
+        if (!drawn) CaptureWait(20);
+        if (ReapChild(session, false)) break;
+    }
+    FreeCaptureImage(&image);
+    if (!drawn)
+    {
+        fprintf(stderr, "lumarind-capture: the window \"%s\" shows no drawing\n", name);
+        return false;
+    }
+    // A few frames more, so that the first frame's special values are gone.
+    CaptureWait(100);
+    return true;
+}
+
+int CloseCapture(CaptureSession* session, int timeoutMilliseconds)
+{
+    if (session->Pid <= 0) return -1;
+    if (!ReapChild(session, false) && session->Window) TestXSendClose(session->Display, session->Window);
+    for (int waited = 0; !ReapChild(session, false); waited += 5)
+    {
+        if (waited >= timeoutMilliseconds)
+        {
+            fprintf(stderr, "lumarind-capture: the program did not end within %d ms of the close\n",
+                    timeoutMilliseconds);
+            KillProgram(session);
+            return -1;
+        }
+        CaptureWait(5);
+    }
+    return session->ExitCode;
+}
+
+void EndCapture(CaptureSession* session)
+{
+    KillProgram(session);
+    // Before the server goes: Xlib ends the process when its server vanishes.
+    TestXCloseDisplay(session->Display);
+    session->Display = nullptr;
+    StopPrivateXvfb(&session->Server);
+    if (session->HadDisplay) setenv("DISPLAY", session->SavedDisplay, 1);
+    else unsetenv("DISPLAY");
+    if (session->OutputFd >= 0) close(session->OutputFd);
+    if (session->ErrorFd >= 0) close(session->ErrorFd);
+    free(session->Output);
+    free(session->Errors);
+    *session = CaptureSession{};
+    session->OutputFd = -1;
+    session->ErrorFd = -1;
+}
+
+bool CaptureIsRunning(CaptureSession* session) { return session->Pid > 0 && !ReapChild(session, false); }
+
+bool CaptureClientSize(CaptureSession* session, int* width, int* height)
+{
+    return session->Display && session->Window && TestXWindowSize(session->Display, session->Window, width, height);
+}
+
+//~ Input
+
+void CaptureWait(int milliseconds)
+{
+    if (milliseconds > 0) TestXSleepMilliseconds(milliseconds);
+}
+
+bool CaptureMove(CaptureSession* session, int x, int y)
+{
+    return session->Display && TestXMovePointerUp(session->Display, session->Window, x, y);
+}
+
+void CapturePress(CaptureSession* session)
+{
+    if (session->Display) TestXPressButton(session->Display, 1);
+}
+
+void CaptureRelease(CaptureSession* session)
+{
+    if (session->Display) TestXReleaseButton(session->Display, 1);
+}
+
+bool CaptureClick(CaptureSession* session, int x, int y)
+{
+    if (!CaptureMove(session, x, y)) return false;
+    CaptureWait(20);
+    CapturePress(session);
+    CaptureWait(50);
+    CaptureRelease(session);
+    CaptureWait(20);
+    return true;
+}
+
+bool CaptureDrag(CaptureSession* session, int x0, int y0, int x1, int y1)
+{
+    if (!CaptureMove(session, x0, y0)) return false;
+    CaptureWait(20);
+    CapturePress(session);
+    CaptureWait(50);
+    const int steps = 8;
+    for (int i = 1; i <= steps; i += 1)
+    {
+        CaptureMove(session, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+        CaptureWait(20);
+    }
+    // Let frames see the last position with the button still held.
+    CaptureWait(50);
+    CaptureRelease(session);
+    CaptureWait(20);
+    return true;
+}
+
+static bool PointerIsInside(CaptureSession* session)
+{
+    Window root, child;
+    int rootX, rootY, x, y;
+    unsigned int mask;
+    int width = 0, height = 0;
+    if (!CaptureClientSize(session, &width, &height)) return false;
+    if (!XQueryPointer(session->Display, session->Window, &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
+    return x >= 0 && y >= 0 && x < width && y < height;
+}
+
+bool CaptureKey(CaptureSession* session, const char* name)
+{
+    if (!session->Display) return false;
+    KeySym sym = XStringToKeysym(name);
+    if (sym == NoSymbol)
+    {
+        fprintf(stderr, "lumarind-capture: no key named \"%s\"\n", name);
+        return false;
+    }
+    if (!PointerIsInside(session))
+    {
+        int width = 0, height = 0;
+        if (!CaptureClientSize(session, &width, &height) || !CaptureMove(session, width / 2, height / 2)) return false;
+    }
+    TestXFocusWindow(session->Display, session->Window);
+    CaptureWait(20);
+    if (!TestXTapKey(session->Display, sym, false, 30))
+    {
+        fprintf(stderr, "lumarind-capture: the keyboard has no key \"%s\"\n", name);
+        return false;
+    }
+    CaptureWait(20);
+    return true;
+}
+
+//~ Read-back and output
+
+bool CaptureGrab(CaptureSession* session, CaptureImage* image)
+{
+    int width = 0, height = 0;
+    if (!CaptureClientSize(session, &width, &height)) return false;
+    if ((image->Width != width || image->Height != height || !image->Rgba) &&
+        !AllocateCaptureImage(image, width, height))
+        return false;
+    return TestXReadPixels(session->Display, session->Window, image->Rgba, width, height);
+}
+
+// Reads a whole memory file into a fresh zero-terminated buffer.
+static char* ReadWholeFile(int fd, char* previous)
+{
+    free(previous);
+    struct stat info = {};
+    size_t size = fd >= 0 && fstat(fd, &info) == 0 ? (size_t)info.st_size : 0;
+    char* text = (char*)malloc(size + 1);
+    if (!text) return nullptr;
+    size_t got = 0;
+    while (got < size)
+    {
+        ssize_t n = pread(fd, text + got, size - got, (off_t)got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += (size_t)n;
+    }
+    text[got] = 0;
+    return text;
+}
+
+const char* CaptureOutput(CaptureSession* session)
+{
+    session->Output = ReadWholeFile(session->OutputFd, session->Output);
+    return session->Output ? session->Output : "";
+}
+
+const char* CaptureErrors(CaptureSession* session)
+{
+    session->Errors = ReadWholeFile(session->ErrorFd, session->Errors);
+    return session->Errors ? session->Errors : "";
+}

@@ -1,0 +1,87 @@
+// Runs the real program on a private X server of its own and drives it as a
+// user would: real pointer, button and key events, read-back of the client
+// area, and the window manager's close request. Used by the capture tool and
+// by the end-to-end tests.
+//
+// Coordinates are the program's own: x from the left edge of the client area,
+// y upwards from its bottom edge. A pointer at (x, y) is where the program's
+// input state reports MouseX = x, MouseY = y; pixel (x, y) is the one whose
+// lower-left corner is at (x, y), as OpenGL counts rows.
+#pragma once
+
+#include "tools/capture/capture_image.h"
+#include "tools/testing/private_xvfb.h"
+#include "tools/testing/x_test_input.h"
+
+#include <sys/types.h>
+
+enum
+{
+    CaptureMaxArguments = 16
+};
+
+struct CaptureOptions
+{
+    // The command: the launcher's words (e.g. "wine"), then the program.
+    const char* Launcher[CaptureMaxArguments];
+    int LauncherCount;
+    const char* Program;
+    const char* WindowName;       // "Lumarind" when null
+    int StartTimeoutMilliseconds; // for the window and its first frame; 20000 when 0
+    int ScreenWidth;              // of the private X server; 1280 x 1024 when 0
+    int ScreenHeight;
+    // Keep the program's standard output and error for the caller to read
+    // (CaptureOutput, CaptureErrors); otherwise they go where ours go.
+    bool KeepOutput;
+};
+
+struct CaptureSession
+{
+    PrivateXvfb Server;
+    TestXDisplay* Display;
+    TestXWindow Window;
+    pid_t Pid;
+    int OutputFd; // memory files holding the program's output, -1 when not kept
+    int ErrorFd;
+    bool Exited;
+    int ExitCode; // the exit status, or 128 + the signal that ended it
+    char* Output; // filled by CaptureOutput / CaptureErrors, freed by EndCapture
+    char* Errors;
+    bool HadDisplay; // DISPLAY as it was before the session, restored at its end
+    char SavedDisplay[64];
+};
+
+// Starts the server and the program and waits until the program's window is
+// mapped and shows its first drawing. False, with a line on standard error,
+// when any of that fails; EndCapture is still to be called.
+bool StartCapture(CaptureSession* session, const CaptureOptions& options);
+// Closes the window as a window manager does (WM_DELETE_WINDOW), waits for
+// the program to end and returns its exit code; -1 when it had to be killed.
+int CloseCapture(CaptureSession* session, int timeoutMilliseconds = 10000);
+// Ends the program if it still runs, stops the server, frees the session.
+void EndCapture(CaptureSession* session);
+
+// True while the program has not exited.
+bool CaptureIsRunning(CaptureSession* session);
+bool CaptureClientSize(CaptureSession* session, int* width, int* height);
+
+// Input, in program coordinates (see above).
+bool CaptureMove(CaptureSession* session, int x, int y);
+void CapturePress(CaptureSession* session);
+void CaptureRelease(CaptureSession* session);
+// Move, press, hold about 50 ms so that the press spans frames, release.
+bool CaptureClick(CaptureSession* session, int x, int y);
+// Press at (x0, y0), move to (x1, y1) in a few steps across frames, release.
+bool CaptureDrag(CaptureSession* session, int x0, int y0, int x1, int y1);
+// A key by its X key sym name ("Escape", "a", "Return"): the window gets the
+// focus and the pointer is moved inside it first if it is not there yet.
+bool CaptureKey(CaptureSession* session, const char* name);
+void CaptureWait(int milliseconds);
+
+// Reads the client area as it is now.
+bool CaptureGrab(CaptureSession* session, CaptureImage* image);
+
+// The program's output so far (zero-terminated, "" when not kept). Valid until
+// the next call or EndCapture.
+const char* CaptureOutput(CaptureSession* session);
+const char* CaptureErrors(CaptureSession* session);
