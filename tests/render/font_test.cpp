@@ -1,0 +1,516 @@
+// The font atlas baked from the real DejaVu Sans font: layout, texels, glyphs
+// that are left out, arena use, and the quads that DrawString sends.
+#include "render/font.h"
+
+#include "tests/render/gl_test_fixture.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+namespace {
+
+const char* const FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The DejaVu font is trusted: set it up directly and call every glyph sound.
+struct TrustedFont
+{
+    std::vector<u8> Bytes;
+    stbtt_fontinfo Info = {};
+    FontCheck Check = {};
+};
+
+bool LoadTrustedFont(TrustedFont* font)
+{
+    FILE* file = fopen(FontPath, "rb");
+    if (!file) return false;
+    u8 buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) font->Bytes.insert(font->Bytes.end(), buffer, buffer + got);
+    fclose(file);
+    s32 offset = stbtt_GetFontOffsetForIndex(font->Bytes.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&font->Info, font->Bytes.data(), offset)) return false;
+    font->Check.Accepted = 1;
+    font->Check.FontOffset = offset;
+    memset(font->Check.GlyphSound, 1, sizeof(font->Check.GlyphSound));
+    return true;
+}
+
+// A glyph's position in the atlas: the cursor it was written at.
+struct GlyphPlace
+{
+    s64 X, Y;
+    u32 Width, Height;
+};
+
+GlyphPlace PlaceOf(const FontAtlas& atlas, s32 index)
+{
+    const GlyphInfo& glyph = atlas.Glyphs[index];
+    return {lround(glyph.UvMin.x * (f64)atlas.Width) + 2, lround(glyph.UvMin.y * (f64)atlas.Height) + 2,
+            (u32)(glyph.X1 - glyph.X0), (u32)(glyph.Y1 - glyph.Y0)};
+}
+
+s64 RowStep(const FontAtlas& atlas)
+{
+    return (s64)((f32)(atlas.Ascent - atlas.Descent + atlas.LineGap) * atlas.Scale + 2.0f);
+}
+
+bool IsZeroGlyph(const GlyphInfo& glyph)
+{
+    GlyphInfo zero = {};
+    return memcmp(&glyph, &zero, sizeof(zero)) == 0;
+}
+
+// Every baked glyph's texels are its stb_truetype coverage, upside down, as
+// white with alpha; every texel outside the baked glyphs is 0.
+void ExpectTexelsAreTheGlyphs(const FontAtlas& atlas, const TrustedFont& font)
+{
+    std::vector<u8> covered((size_t)atlas.Width * atlas.Height, 0);
+    int mismatches = 0;
+    for (s32 i = 0; i < FontCharacterCount; ++i)
+    {
+        if (!atlas.Characters[i]) continue;
+        GlyphPlace place = PlaceOf(atlas, i);
+        ASSERT_LE(place.X + place.Width, atlas.Width) << "glyph " << i;
+        ASSERT_LE(place.Y + place.Height, atlas.Height) << "glyph " << i;
+        std::vector<u8> coverage((size_t)place.Width * place.Height + 1);
+        if (place.Width && place.Height)
+            stbtt_MakeCodepointBitmapSubpixel(&font.Info, coverage.data(), (int)place.Width, (int)place.Height,
+                                              (int)place.Width, atlas.Scale, atlas.Scale, 0, 0, 32 + i);
+        for (u32 row = 0; row < place.Height; ++row)
+        {
+            for (u32 column = 0; column < place.Width; ++column)
+            {
+                size_t texel = (size_t)(place.Y + row) * atlas.Width + place.X + column;
+                u32 expected = 0x00FFFFFFu | (u32)coverage[(place.Height - 1 - row) * place.Width + column] << 24;
+                covered[texel] = 1;
+                if (atlas.Pixels[texel] != expected && mismatches++ < 5)
+                    ADD_FAILURE() << "glyph " << (char)(32 + i) << " texel " << column << ", " << row;
+            }
+        }
+    }
+    for (size_t texel = 0; texel < covered.size(); ++texel)
+    {
+        if (!covered[texel] && atlas.Pixels[texel] != 0 && mismatches++ < 5)
+            ADD_FAILURE() << "texel " << texel << " outside every glyph is " << atlas.Pixels[texel];
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+struct Arenas
+{
+    MemoryArena Permanent = {};
+    MemoryArena Scratch = {};
+    Arenas(u32 permanentSize = 8u << 20, u32 scratchSize = 4u << 20)
+    {
+        InitMemoryArena(&Permanent, permanentSize);
+        InitMemoryArena(&Scratch, scratchSize);
+    }
+    ~Arenas()
+    {
+        free(Permanent.Base);
+        free(Scratch.Base);
+    }
+};
+
+const u32 AtlasBlockBytes = FontCharacterCount + FontCharacterCount * (u32)sizeof(GlyphInfo);
+
+class FontBakeTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_TRUE(LoadTrustedFont(&Font)) << FontPath << " (package fonts-dejavu-core)"; }
+    FontAtlas Bake(u32 pixelHeight, u32 atlasSize, Arenas* arenas) const
+    {
+        return BakeFontAtlas(Font.Info, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch, Font.Check);
+    }
+    TrustedFont Font;
+};
+
+//~ Baking
+
+TEST_F(FontBakeTest, TheAtlasHoldsEveryPrintableCharacterWithItsMetrics)
+{
+    Arenas arenas;
+    FontAtlas atlas = Bake(14, 512, &arenas);
+    EXPECT_EQ(atlas.BakedHeight, 14.0f);
+    EXPECT_EQ(atlas.Width, 512u);
+    EXPECT_EQ(atlas.Height, 512u);
+    EXPECT_EQ(atlas.TextureHandle, 0u);
+    EXPECT_EQ(atlas.Scale, stbtt_ScaleForPixelHeight(&Font.Info, 14.0f));
+    int ascent, descent, lineGap;
+    stbtt_GetFontVMetrics(&Font.Info, &ascent, &descent, &lineGap);
+    EXPECT_EQ(atlas.Ascent, ascent);
+    EXPECT_EQ(atlas.Descent, descent);
+    EXPECT_EQ(atlas.LineGap, lineGap);
+    EXPECT_EQ(atlas.LineHeight, (f32)(ascent - descent + lineGap) * atlas.Scale);
+
+    for (s32 i = 0; i < FontCharacterCount; ++i)
+    {
+        SCOPED_TRACE(32 + i);
+        ASSERT_EQ(atlas.Characters[i], 32 + i);
+        const GlyphInfo& glyph = atlas.Glyphs[i];
+        int advance, bearing, x0, y0, x1, y1;
+        stbtt_GetCodepointHMetrics(&Font.Info, 32 + i, &advance, &bearing);
+        stbtt_GetCodepointBitmapBoxSubpixel(&Font.Info, 32 + i, atlas.Scale, atlas.Scale, 0, 0, &x0, &y0, &x1, &y1);
+        EXPECT_EQ(glyph.Advance, advance);
+        EXPECT_EQ(glyph.LeftSideBearing, bearing);
+        EXPECT_EQ(glyph.X0, x0);
+        EXPECT_EQ(glyph.Y0, y0);
+        EXPECT_EQ(glyph.X1, x1);
+        EXPECT_EQ(glyph.Y1, y1);
+        EXPECT_EQ(glyph.BitmapSize, (vec2{(f32)(x1 - x0), (f32)(y1 - y0)}));
+        EXPECT_EQ(glyph.Offset, (vec2{(f32)-y1, (f32)x0}));
+        EXPECT_EQ(GetGlyphIndex((u8)(32 + i), &atlas), i);
+    }
+}
+
+TEST_F(FontBakeTest, GlyphsArePackedAlongRowsByTheirAdvance)
+{
+    Arenas arenas;
+    FontAtlas atlas = Bake(14, 512, &arenas);
+    // The first glyph is written from texel (2, 2), its rectangle from (0, 0).
+    EXPECT_EQ(atlas.Glyphs[0].UvMin, (vec2{0, 0}));
+    s32 rows = 1;
+    for (s32 i = 0; i < FontCharacterCount; ++i)
+    {
+        SCOPED_TRACE(32 + i);
+        const GlyphInfo& glyph = atlas.Glyphs[i];
+        GlyphPlace place = PlaceOf(atlas, i);
+        // The rectangle takes in the gap left and below, and ends at the glyph.
+        vec2 span = {(f32)(place.Width + 2) / 512.0f, (f32)(place.Height + 2) / 512.0f};
+        EXPECT_EQ(glyph.UvMax, glyph.UvMin + span);
+        if (i == 0) continue;
+        GlyphPlace previous = PlaceOf(atlas, i - 1);
+        s64 nextX = previous.X + (s64)((f32)atlas.Glyphs[i - 1].Advance * atlas.Scale + 2.0f);
+        if (nextX + place.Width >= 512)
+        {
+            EXPECT_EQ(place.X, 2);
+            EXPECT_EQ(place.Y, previous.Y + RowStep(atlas));
+            rows += 1;
+        }
+        else
+        {
+            EXPECT_EQ(place.X, nextX);
+            EXPECT_EQ(place.Y, previous.Y);
+        }
+    }
+    EXPECT_GT(rows, 1) << "the layout should wrap at least once at 14 pixels";
+    ExpectTexelsAreTheGlyphs(atlas, Font);
+}
+
+TEST_F(FontBakeTest, TheSpaceHasAnEmptyBoxAndAdvances)
+{
+    Arenas arenas;
+    FontAtlas atlas = Bake(14, 512, &arenas);
+    const GlyphInfo& space = atlas.Glyphs[0];
+    EXPECT_EQ(space.BitmapSize, (vec2{0, 0}));
+    EXPECT_EQ(space.UvMax, (vec2{2.0f / 512, 2.0f / 512}));
+    EXPECT_GT(space.Advance, 0);
+    GlyphPlace bang = PlaceOf(atlas, 1);
+    EXPECT_EQ(bang.X, 2 + (s64)((f32)space.Advance * atlas.Scale + 2.0f));
+}
+
+TEST_F(FontBakeTest, TheBakeTakesTheAtlasFromThePermanentArenaAndReturnsTheScratch)
+{
+    Arenas arenas;
+    arenas.Permanent.Used = 3;
+    FontAtlas atlas = Bake(14, 512, &arenas);
+    EXPECT_EQ(arenas.Scratch.Used, 0u);
+    EXPECT_EQ(arenas.Permanent.Used, 3 + AtlasBlockBytes + 512u * 512u * 4u);
+    EXPECT_EQ(atlas.Characters, arenas.Permanent.Base + 3);
+    EXPECT_EQ((u8*)atlas.Glyphs, arenas.Permanent.Base + 3 + FontCharacterCount);
+    EXPECT_EQ((u8*)atlas.Pixels, arenas.Permanent.Base + 3 + AtlasBlockBytes);
+}
+
+TEST_F(FontBakeTest, AGlyphReachingExactlyTheAtlasWidthWraps)
+{
+    Arenas arenas;
+    FontAtlas wide = Bake(14, 512, &arenas);
+    // Pick a glyph of the first row whose right edge lies beyond every earlier
+    // glyph's: an atlas exactly that wide keeps the earlier glyphs in place.
+    s32 chosen = -1;
+    s64 rightEdge = 0, earlierRight = 0;
+    for (s32 i = 1; i < FontCharacterCount && PlaceOf(wide, i).Y == 2; ++i)
+    {
+        GlyphPlace place = PlaceOf(wide, i);
+        earlierRight = std::max(earlierRight, PlaceOf(wide, i - 1).X + PlaceOf(wide, i - 1).Width);
+        if (i >= 10 && place.Width > 0 && place.X + place.Width > earlierRight)
+        {
+            chosen = i;
+            rightEdge = place.X + place.Width;
+            break;
+        }
+    }
+    ASSERT_GE(chosen, 0);
+    SCOPED_TRACE((char)(32 + chosen));
+
+    FontAtlas exact = Bake(14, (u32)rightEdge, &arenas);
+    GlyphPlace wrapped = PlaceOf(exact, chosen);
+    EXPECT_EQ(wrapped.X, 2);
+    EXPECT_EQ(wrapped.Y, 2 + RowStep(exact));
+    EXPECT_EQ(PlaceOf(exact, chosen - 1).Y, 2);
+
+    FontAtlas oneWider = Bake(14, (u32)rightEdge + 1, &arenas);
+    GlyphPlace kept = PlaceOf(oneWider, chosen);
+    EXPECT_EQ(kept.X, PlaceOf(wide, chosen).X);
+    EXPECT_EQ(kept.Y, 2);
+    ExpectTexelsAreTheGlyphs(exact, Font);
+    ExpectTexelsAreTheGlyphs(oneWider, Font);
+}
+
+TEST_F(FontBakeTest, AGlyphMarkedUnsoundIsLeftOut)
+{
+    Arenas arenas;
+    FontAtlas full = Bake(14, 512, &arenas);
+    const s32 a = 'A' - 32, b = 'B' - 32, tilde = '~' - 32;
+    Font.Check.GlyphSound[a] = 0;
+    Font.Check.GlyphSound[tilde] = 0;
+    FontAtlas atlas = Bake(14, 512, &arenas);
+
+    for (s32 left : {a, tilde})
+    {
+        EXPECT_EQ(atlas.Characters[left], 0);
+        EXPECT_TRUE(IsZeroGlyph(atlas.Glyphs[left]));
+        EXPECT_EQ(GetGlyphIndex((u8)(32 + left), &atlas), -1);
+    }
+    // The cursor did not move for 'A': 'B' takes its place.
+    GlyphPlace placeA = PlaceOf(full, a);
+    ASSERT_LT(placeA.X + PlaceOf(full, b).Width, 512) << "'B' would wrap in A's place";
+    EXPECT_EQ(PlaceOf(atlas, b).X, placeA.X);
+    EXPECT_EQ(PlaceOf(atlas, b).Y, placeA.Y);
+    EXPECT_EQ(GetGlyphIndex('B', &atlas), b);
+    EXPECT_EQ(GetGlyphIndex('@', &atlas), '@' - 32);
+    ExpectTexelsAreTheGlyphs(atlas, Font);
+}
+
+TEST_F(FontBakeTest, ARefusedFontBakesNothing)
+{
+    Arenas arenas;
+    Font.Check.Accepted = 0;
+    FontAtlas atlas = Bake(14, 512, &arenas);
+    FontAtlas zero = {};
+    EXPECT_EQ(memcmp(&atlas, &zero, sizeof(atlas)), 0);
+    EXPECT_EQ(arenas.Permanent.Used, 0u);
+    EXPECT_EQ(arenas.Scratch.Used, 0u);
+}
+
+// The permanent arena ends a few guard bytes after the texels, so a write past
+// them shows in the guard (and under AddressSanitizer past the block).
+TEST_F(FontBakeTest, SmallAtlasesLeaveOutWhatDoesNotFit)
+{
+    struct Case
+    {
+        u32 PixelHeight, AtlasSize, ScratchSize;
+        bool SomeLeftOut;
+    };
+    const Case cases[] = {
+        {14, 64, 4u << 20, true},
+        {14, 100, 4u << 20, true},
+        {14, 16, 4u << 20, true},
+        {14, 3, 4u << 20, true},
+        {14, 0, 4u << 20, true},
+        // Boxes far larger than the atlas never reach the small scratch arena.
+        {400, 64, 64, true},
+        {14, 512, 4u << 20, false},
+    };
+    const u32 guardBytes = 8;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.PixelHeight << " px into " << c.AtlasSize);
+        u32 texelBytes = c.AtlasSize * c.AtlasSize * 4;
+        Arenas arenas(AtlasBlockBytes + texelBytes + guardBytes, c.ScratchSize);
+        memset(arenas.Permanent.Base, 0xA5, arenas.Permanent.Size);
+        FontAtlas atlas = Bake(c.PixelHeight, c.AtlasSize, &arenas);
+
+        const u8* guard = arenas.Permanent.Base + AtlasBlockBytes + texelBytes;
+        for (u32 i = 0; i < guardBytes; ++i) EXPECT_EQ(guard[i], 0xA5) << "guard byte " << i;
+        EXPECT_EQ(arenas.Scratch.Used, 0u);
+
+        s32 leftOut = 0;
+        for (s32 i = 0; i < FontCharacterCount; ++i)
+        {
+            if (atlas.Characters[i]) continue;
+            leftOut += 1;
+            EXPECT_TRUE(IsZeroGlyph(atlas.Glyphs[i])) << i;
+            EXPECT_EQ(GetGlyphIndex((u8)(32 + i), &atlas), -1);
+        }
+        EXPECT_EQ(leftOut > 0, c.SomeLeftOut) << leftOut << " left out";
+        for (s32 i = 0; i < FontCharacterCount; ++i)
+        {
+            if (!atlas.Characters[i]) continue;
+            EXPECT_LE(atlas.Glyphs[i].UvMax.x, 1.0f) << i;
+            EXPECT_LE(atlas.Glyphs[i].UvMax.y, 1.0f) << i;
+        }
+        ExpectTexelsAreTheGlyphs(atlas, Font);
+    }
+}
+
+//~ Drawing
+
+TEST(FontGlyphIndexTest, CharactersOutsideThePrintableRangeHaveNoGlyph)
+{
+    FontAtlas zero = {};
+    EXPECT_EQ(GetGlyphIndex('A', &zero), -1);
+    u8 characters[FontCharacterCount];
+    for (s32 i = 0; i < FontCharacterCount; ++i) characters[i] = (u8)(32 + i);
+    characters[5] = 0; // a glyph left out of the bake
+    FontAtlas atlas = {};
+    atlas.Characters = characters;
+    struct Case
+    {
+        u8 Character;
+        s32 Index;
+    };
+    const Case cases[] = {{0, -1},   {1, -1},   {31, -1}, {32, 0},   {'%', -1},
+                          {'A', 33}, {126, 94}, {127, -1}, {128, -1}, {255, -1}};
+    for (const Case& c : cases) EXPECT_EQ(GetGlyphIndex(c.Character, &atlas), c.Index) << (int)c.Character;
+}
+
+class FontDrawTest : public GLTest
+{
+  protected:
+    FontDrawTest() : GLTest(512, 256) {}
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        ASSERT_TRUE(LoadTrustedFont(&Font)) << FontPath;
+        Atlas = BakeFontAtlas(Font.Info, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
+        BeginOverlay();
+    }
+    std::vector<FeedbackVertex> Draw(const char* text, s32 size, vec2 position)
+    {
+        vec4 white = {1, 1, 1, 1};
+        return CaptureFeedback([&] { DrawString(text, &Atlas, size, position, white); });
+    }
+    TrustedFont Font;
+    Arenas Memory;
+    FontAtlas Atlas = {};
+};
+
+void ExpectSameVertices(const std::vector<FeedbackVertex>& got, const std::vector<FeedbackVertex>& expected)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        EXPECT_NEAR(got[i].x, expected[i].x, 1e-3) << i;
+        EXPECT_NEAR(got[i].y, expected[i].y, 1e-3) << i;
+        EXPECT_EQ(got[i].u, expected[i].u) << i;
+        EXPECT_EQ(got[i].v, expected[i].v) << i;
+    }
+}
+
+TEST_F(FontDrawTest, EachGlyphIsAQuadAtItsBoxAndThePenMovesByItsAdvance)
+{
+    const char* text = "Hg!";
+    vec2 position = {100, 50};
+    std::vector<FeedbackVertex> expected;
+    f32 penX = position.x;
+    for (const char* at = text; *at; ++at)
+    {
+        const GlyphInfo& glyph = Atlas.Glyphs[*at - 32];
+        f32 x0 = penX + (f32)glyph.X0, y0 = position.y - (f32)glyph.Y1;
+        f32 x1 = x0 + (f32)(glyph.X1 - glyph.X0), y1 = y0 + (f32)(glyph.Y1 - glyph.Y0);
+        f32 u0 = glyph.UvMin.x, v0 = glyph.UvMin.y, u1 = glyph.UvMax.x, v1 = glyph.UvMax.y;
+        const FeedbackVertex quad[6] = {{x0, y0, 0, u0, v0}, {x1, y0, 0, u1, v0}, {x1, y1, 0, u1, v1},
+                                        {x0, y0, 0, u0, v0}, {x1, y1, 0, u1, v1}, {x0, y1, 0, u0, v1}};
+        expected.insert(expected.end(), quad, quad + 6);
+        penX += (f32)glyph.Advance * Atlas.Scale;
+    }
+    ExpectSameVertices(Draw(text, 14, position), expected);
+    EXPECT_EQ(Atlas.TextureHandle, 1u);
+}
+
+TEST_F(FontDrawTest, TwiceTheSizeDoublesEveryQuadAndAdvance)
+{
+    vec2 position = {64, 64};
+    std::vector<FeedbackVertex> baked = Draw("Wave Hi", 14, position);
+    std::vector<FeedbackVertex> doubled = Draw("Wave Hi", 28, position);
+    ASSERT_EQ(baked.size(), 7u * 6u) << "one quad per character, the space's without area";
+    for (FeedbackVertex& vertex : baked)
+    {
+        vertex.x = position.x + (vertex.x - position.x) * 2;
+        vertex.y = position.y + (vertex.y - position.y) * 2;
+    }
+    ExpectSameVertices(doubled, baked);
+}
+
+TEST_F(FontDrawTest, CharactersOutsideThePrintableRangeDrawNothingAndDoNotMoveThePen)
+{
+    vec2 position = {20, 100};
+    std::vector<FeedbackVertex> plain = Draw("ABC", 14, position);
+    std::vector<FeedbackVertex> mixed = Draw("A\x01\x1f" "B\x7f\x80\xff" "C\n", 14, position);
+    ASSERT_EQ(plain.size(), 18u);
+    ExpectSameVertices(mixed, plain);
+}
+
+TEST_F(FontDrawTest, StringsShareOneTextureAndAnEmptyStringCreatesNone)
+{
+    EXPECT_TRUE(Draw("", 14, {10, 10}).empty());
+    EXPECT_EQ(Atlas.TextureHandle, 0u);
+    EXPECT_EQ(NextTextureHandle, 0u);
+    Draw("first", 14, {10, 10});
+    Draw("second", 14, {10, 40});
+    EXPECT_EQ(Atlas.TextureHandle, 1u);
+    EXPECT_EQ(NextTextureHandle, 1u);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 1);
+}
+
+TEST_F(FontDrawTest, AZeroAtlasDrawsNothingAndCreatesNoTexture)
+{
+    FontAtlas zero = {};
+    vec4 white = {1, 1, 1, 1};
+    std::vector<FeedbackVertex> vertices = CaptureFeedback([&] { DrawString("Hello", &zero, 14, {10, 10}, white); });
+    EXPECT_TRUE(vertices.empty());
+    EXPECT_EQ(zero.TextureHandle, 0u);
+    EXPECT_EQ(NextTextureHandle, 0u);
+}
+
+TEST_F(FontDrawTest, ALeftOutGlyphIsSkippedLikeAnUnknownCharacter)
+{
+    Font.Check.GlyphSound['A' - 32] = 0;
+    Atlas = BakeFontAtlas(Font.Info, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
+    vec2 position = {30, 30};
+    std::vector<FeedbackVertex> onlyB = Draw("B", 14, position);
+    ASSERT_EQ(onlyB.size(), 6u);
+    ExpectSameVertices(Draw("AB", 14, position), onlyB);
+}
+
+TEST_F(FontDrawTest, TextIsDrawnInItsColourOverTheBackground)
+{
+    vec4 red = {1, 0, 0, 1};
+    DrawString("H", &Atlas, 28, {100, 100}, red);
+    const GlyphInfo& glyph = Atlas.Glyphs['H' - 32];
+    // The quad at twice the baked size, and 3 pixels around it.
+    s32 left = 100 + 2 * glyph.X0, right = 100 + 2 * glyph.X1;
+    s32 bottom = 100 - 2 * glyph.Y1, top = 100 - 2 * glyph.Y0;
+    const s32 margin = 3;
+    s32 width = right - left + 2 * margin, height = top - bottom + 2 * margin;
+    std::vector<u8> pixels((size_t)width * height * 4);
+    ReadGLTestPixels(left - margin, bottom - margin, width, height, pixels.data());
+    int brightest = 0;
+    for (s32 row = 0; row < height; ++row)
+    {
+        for (s32 column = 0; column < width; ++column)
+        {
+            const u8* pixel = &pixels[((size_t)row * width + column) * 4];
+            bool inside = column >= margin && column < width - margin && row >= margin && row < height - margin;
+            EXPECT_EQ(pixel[1], 0);
+            EXPECT_EQ(pixel[2], 0);
+            if (inside)
+            {
+                brightest = std::max(brightest, (int)pixel[0]);
+            }
+            else
+            {
+                EXPECT_EQ(pixel[0], 0) << "outside the quad at " << column << ", " << row;
+            }
+        }
+    }
+    EXPECT_GT(brightest, 200);
+}
+
+} // namespace
