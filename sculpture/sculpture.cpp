@@ -1,1 +1,73 @@
-// Placeholder: not written yet.
+// Nodes, strips and the layout of a strip's lights into the sculpture's
+// light array. The callers keep every index inside its array.
+#include "sculpture/sculpture.h"
+
+// Index lists hold plain int32 read through s32_unaligned; a template argument
+// would lose that typedef's alignment, so they are pushed by size.
+static s32_unaligned* PushIndexList(MemoryArena* arena, s32 count)
+{
+    return (s32_unaligned*)PushSize(arena, (u32)count * (u32)sizeof(s32));
+}
+
+void InitLedNode(LedNode* node, vec4 position, s32 capacity, MemoryArena* arena)
+{
+    node->Position = position;
+    node->Capacity = capacity;
+    node->Count = 0;
+    node->LightList = PushIndexList(arena, capacity);
+}
+
+void InitLedStrip(LedStrip* strip, vec4 start, vec4 end, s32 lightCount, MemoryArena* arena)
+{
+    strip->LightCount = lightCount;
+    strip->LightIndices = PushIndexList(arena, lightCount);
+    strip->StartPoint = start;
+    strip->EndPoint = end;
+}
+
+s32 LayOutLedStrip(LedStrip* strip, LedNode* node, Sculpture* sculpture, s32 firstLightIndex)
+{
+    s32 n = strip->LightCount;
+    s32 nodeCount = node->Count;
+    f32 step = 1.0f / (f32)n;
+    // t is accumulated, not computed as (i + 1) / n, so the last light may sit
+    // a rounding step past the end point.
+    f32 t = 0.0f;
+    for (s32 i = 0; i < n; ++i)
+    {
+        t = t + step;
+        s32 index = firstLightIndex + i;
+        Led* light = &sculpture->Lights[index];
+        light->Position = Lerp(strip->StartPoint, strip->EndPoint, t);
+        light->Color = {1, 1, 1, 1};
+        strip->LightIndices[i] = index;
+        node->LightList[nodeCount + i] = index;
+    }
+    node->Count = nodeCount + n;
+    return firstLightIndex + n;
+}
+
+void SetLedStripEndpoints(LedStrip* strip, vec4 start, vec4 end)
+{
+    strip->StartPoint = start;
+    strip->EndPoint = end;
+}
+
+void PlaceLightsAlongStrips(Sculpture* sculpture)
+{
+    Led* lights = sculpture->Lights;
+    for (s32 j = 0; j < sculpture->StripCount; ++j)
+    {
+        const LedStrip* strip = &sculpture->Strips[j];
+        s32 n = strip->LightCount;
+        vec4 start = strip->StartPoint;
+        vec4 end = strip->EndPoint;
+        const s32_unaligned* indices = strip->LightIndices;
+        for (s32 i = 0; i < n; ++i)
+        {
+            // One single-precision division per light: i / n is exact at 0.
+            f32 t = (f32)i / (f32)n;
+            lights[indices[i]].Position = Lerp(start, end, t);
+        }
+    }
+}

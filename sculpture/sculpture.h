@@ -41,3 +41,8 @@ void InitLedNode(LedNode* node, vec4 position, s32 capacity, MemoryArena* arena)
 void InitLedStrip(LedStrip* strip, vec4 start, vec4 end, s32 lightCount, MemoryArena* arena);
 s32 LayOutLedStrip(LedStrip* strip, LedNode* node, Sculpture* sculpture, s32 firstLightIndex);
 void SetLedStripEndpoints(LedStrip* strip, vec4 start, vec4 end);
+
+// Places every light of every strip anew between the strip's end points: the
+// i-th of n lights at Lerp(start, end, i / n), so the first sits on the start
+// point and none on the end point. The per-frame placement of the demo cube.
+void PlaceLightsAlongStrips(Sculpture* sculpture);

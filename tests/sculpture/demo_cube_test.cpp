@@ -1,0 +1,148 @@
+// The demo cube: its construction, the arena order of its arrays, and the
+// wobble of its corners with the strips and lights that follow them.
+#include "sculpture/demo_cube.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const vec4 BaseCorners[8] = {
+    {50, 50, 50, 50},   {-50, 50, 50, 50},   {-50, 50, -50, 50},   {50, 50, -50, 50},
+    {50, -50, 50, 50},  {-50, -50, 50, 50},  {-50, -50, -50, 50},  {50, -50, -50, 50},
+};
+const s32 StripStart[12] = {0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7};
+const s32 StripEnd[12] = {1, 2, 3, 0, 4, 5, 6, 7, 5, 6, 7, 4};
+
+struct DemoCubeTest : testing::Test
+{
+    MemoryArena Arena = {};
+    Sculpture Cube = {};
+    u32 CubeStart = 0;
+
+    void SetUp() override
+    {
+        InitMemoryArena(&Arena, 1 << 16);
+        PushSize(&Arena, 95); // the font's character list comes first in the program
+        CubeStart = Arena.Used;
+        CreateDemoCube(&Cube, &Arena);
+    }
+    void TearDown() override { free(Arena.Base); }
+};
+
+void ExpectNear(vec4 actual, vec4 expected, const char* what, s32 index)
+{
+    const f32 tolerance = 1e-4f;
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what << " " << index;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what << " " << index;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what << " " << index;
+    EXPECT_NEAR(actual.w, expected.w, tolerance) << what << " " << index;
+}
+
+TEST_F(DemoCubeTest, BuiltWithItsCountsCornersAndLists)
+{
+    ASSERT_EQ(Cube.NodeCount, 8);
+    ASSERT_EQ(Cube.StripCount, 12);
+    ASSERT_EQ(Cube.LightCount, 60);
+    for (s32 k = 0; k < 8; ++k)
+    {
+        const LedNode& node = Cube.Nodes[k];
+        EXPECT_TRUE((node.Position == BaseCorners[k])) << k;
+        s32 expected = (k < 4) ? 10 : 5;
+        EXPECT_EQ(node.Capacity, expected) << k;
+        EXPECT_EQ(node.Count, expected) << k;
+        // Top nodes hold their ring strip's lights, then their vertical strip's.
+        for (s32 i = 0; i < 5; ++i) EXPECT_EQ((s32)node.LightList[i], (k < 4 ? 5 * k : 5 * (k + 4)) + i) << k;
+        if (k < 4)
+        {
+            for (s32 i = 0; i < 5; ++i) EXPECT_EQ((s32)node.LightList[5 + i], 5 * (k + 4) + i) << k;
+        }
+    }
+    for (s32 j = 0; j < 12; ++j)
+    {
+        const LedStrip& strip = Cube.Strips[j];
+        EXPECT_EQ(strip.LightCount, 5);
+        EXPECT_TRUE((strip.StartPoint == BaseCorners[StripStart[j]])) << j;
+        EXPECT_TRUE((strip.EndPoint == BaseCorners[StripEnd[j]])) << j;
+        for (s32 i = 0; i < 5; ++i) EXPECT_EQ((s32)strip.LightIndices[i], 5 * j + i) << j;
+    }
+    for (s32 i = 0; i < 60; ++i) EXPECT_TRUE((Cube.Lights[i].Color == vec4{1, 1, 1, 1})) << i;
+}
+
+TEST_F(DemoCubeTest, ArraysComeFromTheArenaInConstructionOrder)
+{
+    // Nodes, each node's list, strips, each strip's indices, lights; no gaps.
+    u8* at = Arena.Base + CubeStart;
+    EXPECT_EQ((u8*)Cube.Nodes, at);
+    at += 8 * sizeof(LedNode);
+    for (s32 k = 0; k < 8; ++k)
+    {
+        EXPECT_EQ((u8*)Cube.Nodes[k].LightList, at) << k;
+        at += Cube.Nodes[k].Capacity * sizeof(s32);
+    }
+    EXPECT_EQ((u8*)Cube.Strips, at);
+    at += 12 * sizeof(LedStrip);
+    for (s32 j = 0; j < 12; ++j)
+    {
+        EXPECT_EQ((u8*)Cube.Strips[j].LightIndices, at) << j;
+        at += 5 * sizeof(s32);
+    }
+    EXPECT_EQ((u8*)Cube.Lights, at);
+    at += 60 * sizeof(Led);
+    EXPECT_EQ(Arena.Base + Arena.Used, at);
+}
+
+TEST_F(DemoCubeTest, AtTimeZeroTheStripsFollowTheMovedCorners)
+{
+    AnimateDemoCube(&Cube, 0.0f);
+    const vec4 moved[8] = {
+        {50, 75, 50, 50},  {-25, 50, 50, 50},  {-50, 75, -50, 50},  {75, 50, -50, 50},
+        {50, -25, 50, 50}, {-50, -50, 50, 50}, {-25, -50, -25, 50}, {75, -50, -50, 50},
+    };
+    for (s32 j = 0; j < 12; ++j)
+    {
+        EXPECT_TRUE((Cube.Strips[j].StartPoint == moved[StripStart[j]])) << j;
+        EXPECT_TRUE((Cube.Strips[j].EndPoint == moved[StripEnd[j]])) << j;
+        // The first light sits exactly on the start corner.
+        EXPECT_TRUE((Cube.Lights[5 * j].Position == moved[StripStart[j]])) << j;
+    }
+    const vec4 strip0[5] = {{50, 75, 50, 50}, {35, 70, 50, 50}, {20, 65, 50, 50}, {5, 60, 50, 50}, {-10, 55, 50, 50}};
+    const vec4 strip4[5] = {{50, 75, 50, 50}, {50, 55, 50, 50}, {50, 35, 50, 50}, {50, 15, 50, 50}, {50, -5, 50, 50}};
+    for (s32 i = 0; i < 5; ++i)
+    {
+        ExpectNear(Cube.Lights[i].Position, strip0[i], "strip 0 light", i);
+        ExpectNear(Cube.Lights[20 + i].Position, strip4[i], "strip 4 light", i);
+    }
+}
+
+TEST_F(DemoCubeTest, CornersWobbleByTheOffsetTableAndNodesStay)
+{
+    const f32 times[] = {0.7f, 2.5f, 100.0f};
+    for (f32 t : times)
+    {
+        AnimateDemoCube(&Cube, t);
+        const f32 s = (f32)sin((f64)t);
+        const f32 c = (f32)cos((f64)t);
+        const vec4 offsets[8] = {
+            {s, c, 0, 0}, {c, s, 0, 0}, {0, c, 0, 0}, {c, 0, s, 0},
+            {s, c, 0, 0}, {s, s, 0, 0}, {c, 0, c, 0}, {c, 0, s, 0},
+        };
+        for (s32 j = 0; j < 12; ++j)
+        {
+            vec4 start = BaseCorners[StripStart[j]] + offsets[StripStart[j]] * 25.0f;
+            vec4 end = BaseCorners[StripEnd[j]] + offsets[StripEnd[j]] * 25.0f;
+            EXPECT_TRUE((Cube.Strips[j].StartPoint == start)) << "t " << t << " strip " << j;
+            EXPECT_TRUE((Cube.Strips[j].EndPoint == end)) << "t " << t << " strip " << j;
+            for (s32 i = 0; i < 5; ++i)
+            {
+                vec4 expected = Lerp(start, end, (f32)i / 5.0f);
+                EXPECT_TRUE((Cube.Lights[5 * j + i].Position == expected)) << "t " << t << " strip " << j;
+                EXPECT_NEAR(Cube.Lights[5 * j + i].Position.w, 50.0f, 1e-4f);
+            }
+        }
+        for (s32 k = 0; k < 8; ++k) EXPECT_TRUE((Cube.Nodes[k].Position == BaseCorners[k])) << k;
+        for (s32 i = 0; i < 60; ++i) EXPECT_TRUE((Cube.Lights[i].Color == vec4{1, 1, 1, 1})) << i;
+    }
+}
+
+} // namespace
