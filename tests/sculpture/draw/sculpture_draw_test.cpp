@@ -1,0 +1,198 @@
+// The sculpture drawn on a real OpenGL context: squares of 2 by 2 world units
+// in the x-y plane, nodes yellow, lights in their colour, later over earlier.
+#include "sculpture/sculpture_draw.h"
+
+#include "tests/render/gl_test_fixture.h"
+
+#include <math.h>
+
+namespace {
+
+const GLTestPixel Yellow = {255, 255, 0, 255};
+const GLTestPixel Blue = {0, 0, 255, 255};
+
+struct TestSculpture
+{
+    LedNode Nodes[4] = {};
+    Led Lights[4] = {};
+    Sculpture Model = {};
+
+    void AddNode(vec4 position)
+    {
+        Nodes[Model.NodeCount].Position = position;
+        Model.Nodes = Nodes;
+        Model.NodeCount += 1;
+    }
+    void AddLight(vec4 position, vec4 color)
+    {
+        Lights[Model.LightCount] = {color, position};
+        Model.Lights = Lights;
+        Model.LightCount += 1;
+    }
+};
+
+// A 200 by 200 window in which one world unit is 10 pixels and the origin is
+// the centre: the square (-1, -1) to (1, 1) covers pixels 90 to 109.
+class SculptureDrawTest : public GLTest
+{
+  protected:
+    SculptureDrawTest() : GLTest(200, 200) {}
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        mat4 identity = MakeMat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+        mat4 tenPixelsPerUnit = MakeMat4(0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 1);
+        SetupFrame(200, 200, identity, tenPixelsPerUnit);
+        ClearFrame();
+        // An all-transparent texture stays bound: a square drawn with
+        // texturing on would come out black.
+        u32 transparent = 0;
+        BindTexture(0, 1, 1, &transparent);
+    }
+
+    // Expects the pixels from (x0, y0) up to but not including (x1, y1) to be
+    // colour and a ring of one pixel around them to be black.
+    void ExpectSquare(int x0, int y0, int x1, int y1, GLTestPixel color)
+    {
+        for (int y = y0 - 1; y <= y1; ++y)
+        {
+            for (int x = x0 - 1; x <= x1; ++x)
+            {
+                bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+                EXPECT_EQ(ReadGLTestPixel(x, y), inside ? color : OpaqueBlack) << x << ", " << y;
+            }
+        }
+    }
+    TestSculpture Test;
+};
+
+TEST_F(SculptureDrawTest, ARedLightAtTheOriginCoversMinusOneToOne)
+{
+    Test.AddLight({0, 0, 0, 1}, {1, 0, 0, 1});
+    DrawSculpture(&Test.Model);
+    ExpectSquare(90, 90, 110, 110, OpaqueRed);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_F(SculptureDrawTest, SquaresSitAtTheirPositionsWhateverTheirDepth)
+{
+    Test.AddNode({-5, 3, 40, 1});
+    Test.AddLight({4, -6, -30, 1}, {0, 0, 1, 1});
+    DrawSculpture(&Test.Model);
+    ExpectSquare(40, 120, 60, 140, Yellow);
+    ExpectSquare(130, 30, 150, 50, Blue);
+}
+
+TEST_F(SculptureDrawTest, LightsCoverNodesAndLaterLightsCoverEarlierOnes)
+{
+    struct Case
+    {
+        const char* name;
+        bool withNode;
+        s32 lights;
+        GLTestPixel expected;
+    };
+    const Case cases[] = {
+        {"node alone", true, 0, Yellow},
+        {"light over node", true, 1, Blue},
+        {"second light over first", true, 2, OpaqueRed},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearFrame();
+        TestSculpture test;
+        // The node is drawn first even when it would come later in a list.
+        if (c.lights > 0) test.AddLight({0, 0, 0, 1}, {0, 0, 1, 1});
+        if (c.lights > 1) test.AddLight({0, 0, 5, 1}, {1, 0, 0, 1});
+        if (c.withNode) test.AddNode({0, 0, -5, 1});
+        DrawSculpture(&test.Model);
+        ExpectSquare(90, 90, 110, 110, c.expected);
+    }
+}
+
+TEST_F(SculptureDrawTest, ALightsAlphaBlendsOverWhatIsBehind)
+{
+    Test.AddNode({0, 0, 0, 1});
+    Test.AddLight({0, 0, 0, 1}, {0, 0, 1, 0.5f});
+    DrawSculpture(&Test.Model);
+    GLTestPixel mixed = ReadGLTestPixel(100, 100);
+    EXPECT_NEAR(mixed.r, 128, 1);
+    EXPECT_NEAR(mixed.g, 128, 1);
+    EXPECT_NEAR(mixed.b, 128, 1);
+}
+
+TEST_F(SculptureDrawTest, AnEmptySculptureDrawsNothingAndLeavesTexturingOn)
+{
+    Sculpture empty = {};
+    glDisable(GL_TEXTURE_2D);
+    DrawSculpture(&empty);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    for (int y = 0; y < 200; y += 13)
+        for (int x = 0; x < 200; x += 13) ASSERT_EQ(ReadGLTestPixel(x, y), OpaqueBlack) << x << ", " << y;
+}
+
+//~ Through the default camera
+
+class SculptureCameraTest : public GLTest
+{
+  protected:
+    SculptureCameraTest() : GLTest(1080, 768) {}
+};
+
+// Window position of a world point as the pipeline computes it: both matrices
+// read column by column, then the perspective division and the viewport.
+void ProjectToWindow(const mat4& view, const mat4& projection, f64 x, f64 y, f64 z, f64* windowX, f64* windowY)
+{
+    f64 point[4] = {x, y, z, 1}, eye[4] = {}, clip[4] = {};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) eye[r] += (f64)view.m[4 * c + r] * point[c];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) clip[r] += (f64)projection.m[4 * c + r] * eye[c];
+    *windowX = (clip[0] / clip[3] + 1) / 2 * 1080;
+    *windowY = (clip[1] / clip[3] + 1) / 2 * 768;
+}
+
+TEST_F(SculptureCameraTest, TheDefaultCameraShowsARedLightAsASmallSquareAtTheCentre)
+{
+    PlatformWindow window = MakeTestPlatformWindow(1080, 768);
+    Camera camera = {DegreesToRadians(45), 1080.0f / 768.0f, 1, 100, {0, 5, 250, 1}, {0, 0, 0, 1}};
+    Begin3DFrame(window, camera);
+    TestSculpture test;
+    test.AddLight({0, 0, 0, 1}, {1, 0, 0, 1});
+    DrawSculpture(&test.Model);
+
+    mat4 view = LookAtMatrix(camera), projection = PerspectiveMatrix(camera);
+    f64 left, bottom, right, top;
+    ProjectToWindow(view, projection, -1, -1, 0, &left, &bottom);
+    ProjectToWindow(view, projection, 1, 1, 0, &right, &top);
+    ASSERT_LT(left, 540);
+    ASSERT_GT(right, 540);
+    ASSERT_LT(bottom, 384);
+    ASSERT_GT(top, 384);
+    // Pixel centres clearly inside are red, clearly outside are black; the
+    // edges' exact rounding is the rasteriser's.
+    int red = 0;
+    for (int y = 370; y < 400; ++y)
+    {
+        for (int x = 525; x < 555; ++x)
+        {
+            f64 cx = x + 0.5, cy = y + 0.5;
+            bool inside = cx > left + 0.05 && cx < right - 0.05 && cy > bottom + 0.05 && cy < top - 0.05;
+            bool outside = cx < left - 0.05 || cx > right + 0.05 || cy < bottom - 0.05 || cy > top + 0.05;
+            GLTestPixel pixel = ReadGLTestPixel(x, y);
+            if (inside)
+            {
+                EXPECT_EQ(pixel, OpaqueRed) << x << ", " << y;
+            }
+            if (outside)
+            {
+                EXPECT_EQ(pixel, OpaqueBlack) << x << ", " << y;
+            }
+            red += pixel == OpaqueRed;
+        }
+    }
+    EXPECT_GE(red, 9) << "about 3.7 by 3.7 pixels";
+}
+
+} // namespace
