@@ -1,1 +1,179 @@
-// Placeholder: not written yet.
+// The portable input rules: key and character tables, the frame swap, the
+// drag start and the handling of key and character messages. Every backend
+// feeds its native events through these unchanged.
+#include "platform/platform.h"
+
+#include <stdio.h>
+#include <string.h>
+
+//~ Character table
+
+struct CharacterTable
+{
+    s16 Keys[128]; // key code per 7-bit character, -1 for none
+};
+
+static constexpr CharacterTable BuildCharacterTable()
+{
+    CharacterTable table = {};
+    for (s32 c = 0; c < 128; c += 1) table.Keys[c] = -1;
+    table.Keys[' '] = KeyCode_Space;
+    for (s32 i = 0; i < 26; i += 1)
+    {
+        table.Keys['A' + i] = (s16)(KeyCode_A + i);
+        table.Keys['a' + i] = (s16)(KeyCode_a + i);
+    }
+    for (s32 i = 0; i < 10; i += 1) table.Keys['0' + i] = (s16)(KeyCode_0 + i);
+
+    const struct
+    {
+        char Character;
+        s32 Key;
+    } punctuation[] = {
+        {'!', KeyCode_Bang},
+        {'@', KeyCode_At},
+        {'#', KeyCode_Pound},
+        {'$', KeyCode_Dollar},
+        {'%', KeyCode_Percent},
+        {'^', KeyCode_Caret},
+        {'&', KeyCode_Ampersand},
+        {'*', KeyCode_Star},
+        {'(', KeyCode_LeftParen},
+        {')', KeyCode_RightParen},
+        {'-', KeyCode_Minus},
+        {'+', KeyCode_Plus},
+        {'=', KeyCode_Equals},
+        {'_', KeyCode_Underscore},
+        {'{', KeyCode_LeftCurlyBracket},
+        {'}', KeyCode_RightCurlyBracket},
+        {'[', KeyCode_LeftSquareBracket},
+        {']', KeyCode_RightSquareBracket},
+        {':', KeyCode_Colon},
+        {';', KeyCode_Semicolon},
+        {'\'', KeyCode_SingleQuote},
+        {'"', KeyCode_DoubleQuote},
+        {'/', KeyCode_ForwardSlash},
+        {'\\', KeyCode_Backslash},
+        {'|', KeyCode_Pipe},
+        {',', KeyCode_Comma},
+        {'.', KeyCode_Period},
+        {'?', KeyCode_QuestionMark},
+        {'<', KeyCode_LessThan},
+        {'>', KeyCode_GreaterThan},
+        {'~', KeyCode_Tilde},
+        {'`', KeyCode_BackQuote},
+    };
+    for (const auto& entry : punctuation) table.Keys[(u8)entry.Character] = (s16)entry.Key;
+    return table;
+}
+
+static constexpr CharacterTable Characters = BuildCharacterTable();
+
+s32 TranslateCharacter(s8 character)
+{
+    // Values from 0x80 up arrive negative and have no key code.
+    if (character < 0) return -1;
+    return Characters.Keys[character];
+}
+
+//~ Virtual keys
+
+// Win32 virtual-key numbers of the keys that have an index in every mode.
+static const struct
+{
+    u8 VirtualKey;
+    u8 Key;
+} FixedVirtualKeys[] = {
+    {0x20, KeyCode_Space},     {0x09, KeyCode_Tab},      {0x14, KeyCode_CapsLock},  {0xA0, KeyCode_LeftShift},
+    {0xA1, KeyCode_RightShift}, {0xA2, KeyCode_LeftCtrl}, {0xA3, KeyCode_RightCtrl}, {0x12, KeyCode_Alt},
+    {0x21, KeyCode_PageUp},    {0x22, KeyCode_PageDown}, {0x08, KeyCode_Backspace}, {0x2E, KeyCode_Delete},
+    {0x0D, KeyCode_Enter},     {0x26, KeyCode_UpArrow},  {0x28, KeyCode_DownArrow}, {0x25, KeyCode_LeftArrow},
+    {0x27, KeyCode_RightArrow},
+};
+
+s32 TranslateVirtualKey(u32 virtualKey, b32 mapNumpadKeys, b32 translateCharacters)
+{
+    for (const auto& entry : FixedVirtualKeys)
+    {
+        if (entry.VirtualKey == virtualKey) return entry.Key;
+    }
+    if (virtualKey >= 0x70 && virtualKey <= 0x7B) return KeyCode_F1 + (s32)(virtualKey - 0x70);
+    // With characters translated, letters and digits come from character
+    // messages instead, so that Shift picks the right index.
+    if (!translateCharacters)
+    {
+        if (virtualKey >= 0x30 && virtualKey <= 0x39) return KeyCode_0 + (s32)(virtualKey - 0x30);
+        if (virtualKey >= 0x41 && virtualKey <= 0x5A) return KeyCode_A + (s32)(virtualKey - 0x41);
+    }
+    if (mapNumpadKeys && virtualKey >= 0x60 && virtualKey <= 0x69) return KeyCode_Num0 + (s32)(virtualKey - 0x60);
+    return -1;
+}
+
+//~ Input state
+
+void InitInputState(InputState* input, b32 mapNumpadKeys, b32 translateCharacters)
+{
+    memset(input, 0, sizeof(*input));
+    input->MapNumpadKeys = mapNumpadKeys ? 1 : 0;
+    input->TranslateCharacters = translateCharacters ? 1 : 0;
+    input->Current = &input->Frames[0];
+    input->Previous = &input->Frames[1];
+}
+
+static b32 IsKeyCode(s32 key) { return key >= 0 && key < KeyCode_Count; }
+
+b32 KeyDown(s32 key, const InputState* input) { return IsKeyCode(key) && input->Current->Keys[key] != 0; }
+
+b32 KeyWentDown(s32 key, const InputState* input)
+{
+    return IsKeyCode(key) && input->Current->Keys[key] != 0 && input->Previous->Keys[key] == 0;
+}
+
+void SwapInputFrames(InputState* input)
+{
+    InputFrame* previous = input->Current;
+    input->Current = input->Previous;
+    input->Previous = previous;
+    *input->Current = *input->Previous;
+}
+
+void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 right)
+{
+    InputFrame* frame = input->Current;
+    frame->MouseX = x;
+    frame->MouseY = yUp;
+    frame->Keys[KeyCode_MouseLeftButton] = left ? 1 : 0;
+    frame->Keys[KeyCode_MouseMiddleButton] = middle ? 1 : 0;
+    frame->Keys[KeyCode_MouseRightButton] = right ? 1 : 0;
+    // The drag start is latched in the frame of the press and kept until
+    // the next one.
+    if (KeyWentDown(KeyCode_MouseLeftButton, input))
+    {
+        input->DragStartX = x;
+        input->DragStartY = yUp;
+    }
+}
+
+b32 HandleKeyMessage(InputState* input, u32 virtualKey, s32 down)
+{
+    s32 key = TranslateVirtualKey(virtualKey, input->MapNumpadKeys, input->TranslateCharacters);
+    if (key >= 0)
+    {
+        input->Current->Keys[key] = down;
+        return false;
+    }
+    // Without character translation an unmapped key is simply ignored.
+    return input->TranslateCharacters != 0;
+}
+
+void HandleCharacterMessage(InputState* input, s8 character, s32 down)
+{
+    s32 key = TranslateCharacter(character);
+    if (key >= 0)
+    {
+        input->Current->Keys[key] = down;
+        return;
+    }
+    printf("Translated Char Not Recognized: %c\n", (int)character);
+    fflush(stdout);
+}

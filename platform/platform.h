@@ -141,6 +141,9 @@ void PumpWindowMessages(InputState* input, PlatformWindow window);
 // Portable input rules, shared by every backend. Virtual keys are the Win32
 // virtual-key numbers; other backends translate their native keys to them.
 void SwapInputFrames(InputState* input);
+// Stores this frame's polled mouse position (y upwards) and buttons, and
+// latches the drag start when the left button went down in this frame.
+void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 right);
 s32 TranslateVirtualKey(u32 virtualKey, b32 mapNumpadKeys, b32 translateCharacters);
 s32 TranslateCharacter(s8 character);
 // Applies a key message; returns true when the key has no index and the

@@ -1,1 +1,120 @@
-// Placeholder: not written yet.
+// Clock, sleep and the native file calls on POSIX: CLOCK_MONOTONIC in
+// nanoseconds, nanosleep, and open/fstat/read of a whole file.
+#include "platform/posix_system.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sched.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+//~ Clock and sleep
+
+s64 GetClockTicks()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (s64)now.tv_sec * 1000000000ll + (s64)now.tv_nsec;
+}
+
+void SleepMilliseconds(s32 milliseconds)
+{
+    if (milliseconds <= 0)
+    {
+        // Sleep(0) gives up the rest of the time slice.
+        sched_yield();
+        return;
+    }
+    timespec wait = {milliseconds / 1000, (long)(milliseconds % 1000) * 1000000l};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR)
+    {
+    }
+}
+
+//~ Program paths
+
+// The folder two levels above the executable (<prefix> of <prefix>/bin/x).
+static b32 ReadProgramPrefix(char* buffer, u32 bufferSize)
+{
+    char executable[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
+    if (length <= 0) return false;
+    executable[length] = 0;
+    for (s32 level = 0; level < 2; level += 1)
+    {
+        char* slash = strrchr(executable, '/');
+        if (!slash) return false;
+        *slash = 0;
+    }
+    size_t prefixLength = strlen(executable);
+    if (prefixLength + 1 > bufferSize) return false;
+    memcpy(buffer, executable, prefixLength + 1);
+    return true;
+}
+
+b32 ResolveProgramPath(const char* path, char* buffer, u32 bufferSize)
+{
+    if (!path || !buffer || bufferSize == 0) return false;
+    b32 programPath = (path[0] == 'P' || path[0] == 'p') && path[1] == ':' && path[2] == '\\';
+    if (!programPath)
+    {
+        size_t length = strlen(path);
+        if (length + 1 > bufferSize) return false;
+        memcpy(buffer, path, length + 1);
+        return true;
+    }
+
+    if (!ReadProgramPrefix(buffer, bufferSize)) return false;
+    static const char DataRoot[] = "/share/lumarind/";
+    size_t used = strlen(buffer);
+    const char* rest = path + 3;
+    size_t restLength = strlen(rest);
+    if (used + sizeof(DataRoot) - 1 + restLength + 1 > bufferSize) return false;
+    memcpy(buffer + used, DataRoot, sizeof(DataRoot) - 1);
+    used += sizeof(DataRoot) - 1;
+    for (size_t i = 0; i < restLength; i += 1) buffer[used + i] = rest[i] == '\\' ? '/' : rest[i];
+    buffer[used + restLength] = 0;
+    return true;
+}
+
+//~ Files
+
+b32 OpenFileForRead(const char* path, OpenedFile* file)
+{
+    char resolved[PATH_MAX];
+    if (!ResolveProgramPath(path, resolved, sizeof(resolved))) return false;
+    int descriptor = open(resolved, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat status = {};
+    // Only regular files have a size to read; a directory or a pipe does not.
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        (u64)status.st_size > 0xFFFFFFFFull)
+    {
+        close(descriptor);
+        return false;
+    }
+    file->Size = (u32)status.st_size;
+    file->Handle = descriptor;
+    return true;
+}
+
+b32 ReadFileContents(OpenedFile file, FileContents* contents)
+{
+    // read() may return less than asked; keep going until the whole size is
+    // in, which is the POSIX form of one complete read.
+    u32 total = 0;
+    while (total < file.Size)
+    {
+        ssize_t got = read((int)file.Handle, contents->Data + total, file.Size - total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        total += (u32)got;
+    }
+    contents->Size = file.Size;
+    return true;
+}
+
+void CloseOpenedFile(OpenedFile file) { close((int)file.Handle); }

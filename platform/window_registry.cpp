@@ -1,1 +1,36 @@
-// Placeholder: not written yet.
+// The process-wide window registry: 16 window records handed out in order,
+// and the lookup from a native handle back to its record.
+#include "platform/platform_backend.h"
+
+static WindowRegistry Registry;
+static u8 RegistryFirstUse = 1;
+
+PlatformWindow* CreatePlatformWindow(const char* title, const char* className, s32 width, s32 height,
+                                     WindowCloseCallback closeCallback)
+{
+    if (RegistryFirstUse)
+    {
+        Registry.NextId = 0;
+        Registry.Count = 0;
+        RegistryFirstUse = 0;
+    }
+    // The program creates one window; a 17th would write past the slots.
+    Invariant(Registry.Count < WindowRegistryCapacity, "the window registry holds 16 windows");
+    PlatformWindow* window = &Registry.Windows[Registry.Count];
+    Registry.Count += 1;
+    window->Id = Registry.NextId;
+    Registry.NextId += 1;
+    // A window that could not be opened keeps a null handle; the size read
+    // that follows stops the program.
+    OpenWindow(window, title, className, width, height, closeCallback);
+    return window;
+}
+
+PlatformWindow* FindWindowByHandle(NativeWindowHandle handle)
+{
+    for (s32 i = 0; i < Registry.Count; i += 1)
+    {
+        if (Registry.Windows[i].Handle == handle) return &Registry.Windows[i];
+    }
+    return nullptr;
+}

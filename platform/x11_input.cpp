@@ -1,1 +1,135 @@
-// Placeholder: not written yet.
+// The message pump on Xlib: the pointer polled once per frame, then the
+// window's key, close and destroy events through the portable input rules.
+#include "platform/x11_internal.h"
+
+
+//~ Key identities
+
+// Unshifted key syms to the Win32 virtual-key numbers of the key table, so
+// that every backend shares the one translation. Letters, digits, number-pad
+// digits and function keys are ranges, handled below.
+static const struct
+{
+    KeySym Sym;
+    u8 VirtualKey;
+} KeySymVirtualKeys[] = {
+    {XK_space, 0x20},        {XK_Tab, 0x09},          {XK_ISO_Left_Tab, 0x09}, {XK_Caps_Lock, 0x14},
+    {XK_Shift_L, 0xA0},      {XK_Shift_R, 0xA1},      {XK_Control_L, 0xA2},    {XK_Control_R, 0xA3},
+    {XK_Alt_L, 0x12},        {XK_Alt_R, 0x12},        {XK_Meta_L, 0x12},       {XK_Meta_R, 0x12},
+    {XK_ISO_Level3_Shift, 0x12},
+    {XK_Prior, 0x21},        {XK_Next, 0x22},         {XK_End, 0x23},          {XK_Home, 0x24},
+    {XK_Left, 0x25},         {XK_Up, 0x26},           {XK_Right, 0x27},        {XK_Down, 0x28},
+    {XK_Insert, 0x2D},       {XK_Delete, 0x2E},       {XK_BackSpace, 0x08},    {XK_Return, 0x0D},
+    {XK_Escape, 0x1B},       {XK_Pause, 0x13},        {XK_Print, 0x2C},        {XK_Scroll_Lock, 0x91},
+    {XK_Num_Lock, 0x90},     {XK_Super_L, 0x5B},      {XK_Super_R, 0x5C},      {XK_Menu, 0x5D},
+    // The number pad without Num Lock gives the navigation keys, as on Win32.
+    {XK_KP_Enter, 0x0D},     {XK_KP_Prior, 0x21},     {XK_KP_Next, 0x22},      {XK_KP_End, 0x23},
+    {XK_KP_Home, 0x24},      {XK_KP_Left, 0x25},      {XK_KP_Up, 0x26},        {XK_KP_Right, 0x27},
+    {XK_KP_Down, 0x28},      {XK_KP_Insert, 0x2D},    {XK_KP_Delete, 0x2E},    {XK_KP_Multiply, 0x6A},
+    {XK_KP_Add, 0x6B},       {XK_KP_Separator, 0x6C}, {XK_KP_Subtract, 0x6D},  {XK_KP_Decimal, 0x6E},
+    {XK_KP_Divide, 0x6F},
+    // Punctuation keys of a US keyboard (VK_OEM_*); none has an index, but a
+    // reader of the virtual key sees the same number as on Win32.
+    {XK_semicolon, 0xBA},    {XK_equal, 0xBB},        {XK_comma, 0xBC},        {XK_minus, 0xBD},
+    {XK_period, 0xBE},       {XK_slash, 0xBF},        {XK_grave, 0xC0},        {XK_bracketleft, 0xDB},
+    {XK_backslash, 0xDC},    {XK_bracketright, 0xDD}, {XK_apostrophe, 0xDE},
+};
+
+static u32 VirtualKeyFromKeySym(KeySym sym)
+{
+    if (sym >= XK_a && sym <= XK_z) return 0x41 + (u32)(sym - XK_a);
+    if (sym >= XK_A && sym <= XK_Z) return 0x41 + (u32)(sym - XK_A);
+    if (sym >= XK_0 && sym <= XK_9) return 0x30 + (u32)(sym - XK_0);
+    if (sym >= XK_KP_0 && sym <= XK_KP_9) return 0x60 + (u32)(sym - XK_KP_0);
+    if (sym >= XK_F1 && sym <= XK_F24) return 0x70 + (u32)(sym - XK_F1);
+    for (const auto& entry : KeySymVirtualKeys)
+    {
+        if (entry.Sym == sym) return entry.VirtualKey;
+    }
+    return 0;
+}
+
+u32 VirtualKeyFromKeyEvent(XKeyEvent* event)
+{
+    // Number-pad keys carry their digit on the second level; with Num Lock
+    // on, that is the key's identity.
+    KeySym keypad = XLookupKeysym(event, 1);
+    b32 numLock = X11.NumLockMask && (event->state & X11.NumLockMask);
+    if (numLock && ((keypad >= XK_KP_0 && keypad <= XK_KP_9) || keypad == XK_KP_Decimal))
+    {
+        return VirtualKeyFromKeySym(keypad);
+    }
+    return VirtualKeyFromKeySym(XLookupKeysym(event, 0));
+}
+
+//~ Pump
+
+static void SamplePointer(InputState* input, PlatformWindow window, Window handle)
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    // False: the pointer is on another screen; the last position stands.
+    if (!XQueryPointer(X11.Connection, handle, &root, &child, &rootX, &rootY, &x, &y, &mask)) return;
+    // Not clamped: outside the window the position goes negative or beyond
+    // the client size.
+    SetMouseState(input, x, window.Height - y, (mask & Button1Mask) != 0, (mask & Button2Mask) != 0,
+                  (mask & Button3Mask) != 0);
+}
+
+static void HandleKeyEvent(InputState* input, XKeyEvent* event)
+{
+    s32 down = event->type == KeyPress ? 1 : 0;
+    b32 unmapped = HandleKeyMessage(input, VirtualKeyFromKeyEvent(event), down);
+    // A key without an index is typed as its characters (Latin-1 bytes;
+    // Escape is 0x1B, Ctrl+A is 0x01). Releases type nothing.
+    if (unmapped && down)
+    {
+        char text[32];
+        KeySym ignored = 0;
+        int count = XLookupString(event, text, (int)sizeof(text), &ignored, nullptr);
+        for (int i = 0; i < count; i += 1) HandleCharacterMessage(input, (s8)text[i], 1);
+    }
+}
+
+static Bool IsEventOfWindow(Display*, XEvent* event, XPointer handle)
+{
+    return event->xany.window == (Window)handle;
+}
+
+void PumpWindowMessages(InputState* input, PlatformWindow window)
+{
+    SwapInputFrames(input);
+    X11Window* native = FindX11Window(NativeWindow(window.Handle));
+    if (!native) return;
+    if (!native->Destroyed) SamplePointer(input, window, native->Handle);
+
+    // Only this window's events, as the Win32 pump takes only its window's
+    // messages; the queue is read once, then drained.
+    XPending(X11.Connection);
+    XEvent event;
+    while (XCheckIfEvent(X11.Connection, &event, IsEventOfWindow, (XPointer)native->Handle))
+    {
+        switch (event.type)
+        {
+            case KeyPress:
+            case KeyRelease: HandleKeyEvent(input, &event.xkey); break;
+
+            // The close box of a window manager: the window is destroyed,
+            // which reaches the close callback.
+            case ClientMessage:
+                if (event.xclient.message_type == X11.WmProtocols &&
+                    (Atom)event.xclient.data.l[0] == X11.WmDeleteWindow)
+                {
+                    CloseX11Window(native);
+                }
+                break;
+
+            case DestroyNotify:
+                if (event.xdestroywindow.window == native->Handle) HandleWindowDestroyed(native);
+                break;
+
+            default: break;
+        }
+    }
+}

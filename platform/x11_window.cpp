@@ -1,1 +1,270 @@
-// Placeholder: not written yet.
+// The window and its OpenGL context on Xlib + GLX: one connection, one GLX
+// visual and context for the process, a native window per registry slot.
+#include "platform/x11_internal.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+X11State X11;
+
+//~ X errors
+
+static int TrappedErrorCount;
+static int (*UnexpectedErrorHandler)(Display*, XErrorEvent*);
+static int GlxErrorBase;
+
+static int CountTrappedError(Display*, XErrorEvent*)
+{
+    TrappedErrorCount += 1;
+    return 0;
+}
+
+X11ErrorTrap BeginX11ErrorTrap()
+{
+    // Errors of earlier requests go to the handler that was in place.
+    XSync(X11.Connection, False);
+    TrappedErrorCount = 0;
+    return X11ErrorTrap{XSetErrorHandler(CountTrappedError)};
+}
+
+b32 EndX11ErrorTrap(X11ErrorTrap trap)
+{
+    XSync(X11.Connection, False);
+    XSetErrorHandler(trap.Previous);
+    return TrappedErrorCount == 0;
+}
+
+// A window destroyed behind the program's back may still be named by a
+// request sent before its DestroyNotify came in; that error is expected and
+// the DestroyNotify ends the window. Any other error goes to Xlib's handler.
+static int HandleX11Error(Display* display, XErrorEvent* error)
+{
+    b32 goneDrawable = error->error_code == BadWindow || error->error_code == BadDrawable ||
+                       error->error_code == GlxErrorBase + 2; // GLXBadDrawable
+    if (goneDrawable && FindX11Window((Window)error->resourceid)) return 0;
+    return UnexpectedErrorHandler ? UnexpectedErrorHandler(display, error) : 0;
+}
+
+//~ Connection
+
+// Failures a user can meet on their system: one line naming the cause, then
+// the program stops.
+[[noreturn]] static void StopWithMessage(const char* message, const char* detail)
+{
+    fprintf(stderr, "Lumarind: %s%s\n", message, detail ? detail : "");
+    fflush(stderr);
+    exit(1);
+}
+
+static unsigned int FindNumLockMask(Display* display)
+{
+    unsigned int mask = 0;
+    X11KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+    XModifierKeymap* modifiers = XGetModifierMapping(display);
+    if (!modifiers) return 0;
+    for (int modifier = 0; modifier < 8 && numLock; modifier += 1)
+    {
+        for (int i = 0; i < modifiers->max_keypermod; i += 1)
+        {
+            if (modifiers->modifiermap[modifier * modifiers->max_keypermod + i] == numLock) mask = 1u << modifier;
+        }
+    }
+    XFreeModifiermap(modifiers);
+    return mask;
+}
+
+static void ConnectToServer()
+{
+    if (X11.Connection) return;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) StopWithMessage("X11: cannot open display ", XDisplayName(nullptr));
+    X11.Connection = display;
+    X11.Screen = DefaultScreen(display);
+    UnexpectedErrorHandler = XSetErrorHandler(HandleX11Error);
+
+    int eventBase = 0;
+    if (!glXQueryExtension(display, &GlxErrorBase, &eventBase))
+    {
+        StopWithMessage("GLX: the X server has no GLX extension", nullptr);
+    }
+    // Double-buffered RGBA with 8 bits of alpha; no depth buffer is asked
+    // for, which glXChooseVisual reads as "prefer none". Where no visual has
+    // alpha, the closest one without it will do, as Win32 picks the closest
+    // pixel format.
+    int withAlpha[] = {GLX_RGBA,       GLX_DOUBLEBUFFER, GLX_RED_SIZE,   8, GLX_GREEN_SIZE, 8,
+                       GLX_BLUE_SIZE, 8,                GLX_ALPHA_SIZE, 8, None};
+    int withoutAlpha[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+    X11.VisualInfo = glXChooseVisual(display, X11.Screen, withAlpha);
+    if (!X11.VisualInfo) X11.VisualInfo = glXChooseVisual(display, X11.Screen, withoutAlpha);
+    if (!X11.VisualInfo) StopWithMessage("GLX: no double-buffered RGBA visual on this display", nullptr);
+
+    X11.ColorMap =
+        XCreateColormap(display, RootWindow(display, X11.Screen), X11.VisualInfo->visual, AllocNone);
+    X11.WmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    X11.WmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    X11.NetWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    X11.Utf8String = XInternAtom(display, "UTF8_STRING", False);
+    // Held keys repeat as presses without releases, as on Win32.
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
+    X11.NumLockMask = FindNumLockMask(display);
+}
+
+//~ Windows
+
+X11Window* FindX11Window(Window handle)
+{
+    for (s32 i = 0; i < X11.WindowCount; i += 1)
+    {
+        if (X11.Windows[i].Handle == handle && handle != 0) return &X11.Windows[i];
+    }
+    return nullptr;
+}
+
+static Window CreateNativeWindow(s32 width, s32 height, long eventMask)
+{
+    XSetWindowAttributes attributes = {};
+    attributes.colormap = X11.ColorMap;
+    attributes.border_pixel = 0;
+    attributes.event_mask = eventMask;
+    return XCreateWindow(X11.Connection, RootWindow(X11.Connection, X11.Screen), 0, 0, (unsigned int)width,
+                         (unsigned int)height, 0, X11.VisualInfo->depth, InputOutput, X11.VisualInfo->visual,
+                         CWColormap | CWBorderPixel | CWEventMask, &attributes);
+}
+
+static void SetWindowNames(Window handle, const char* title, const char* className)
+{
+    XStoreName(X11.Connection, handle, title);
+    XChangeProperty(X11.Connection, handle, X11.NetWmName, X11.Utf8String, 8, PropModeReplace,
+                    (const unsigned char*)title, (int)strlen(title));
+    XClassHint classHint = {};
+    classHint.res_name = (char*)className;
+    classHint.res_class = (char*)className;
+    XSetClassHint(X11.Connection, handle, &classHint);
+}
+
+// Waits for the map to take effect (at once without a window manager), so
+// that the window can take input and show its first frame.
+static void WaitUntilMapped(Window handle)
+{
+    XEvent event;
+    for (s32 waited = 0; waited < 1000; waited += 1)
+    {
+        if (XCheckTypedWindowEvent(X11.Connection, handle, MapNotify, &event)) return;
+        timespec wait = {0, 1000000};
+        nanosleep(&wait, nullptr);
+    }
+}
+
+b32 OpenWindow(PlatformWindow* window, const char* title, const char* className, s32 width, s32 height,
+               WindowCloseCallback closeCallback)
+{
+    ConnectToServer();
+    window->CloseCallback = closeCallback;
+    window->ClockFrequency = 1000000000; // CLOCK_MONOTONIC counts nanoseconds
+    window->Handle = 0;
+    if (X11.WindowCount >= WindowRegistryCapacity) return false;
+
+    // X11 has no outer size: the requested size is the client area's.
+    s32 clientWidth = width > 0 ? width : 1;
+    s32 clientHeight = height > 0 ? height : 1;
+    X11ErrorTrap trap = BeginX11ErrorTrap();
+    Window handle =
+        CreateNativeWindow(clientWidth, clientHeight, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    b32 created = EndX11ErrorTrap(trap) && handle != 0;
+    if (!created) return false;
+
+    SetWindowNames(handle, title ? title : "", className ? className : "");
+    XSetWMProtocols(X11.Connection, handle, &X11.WmDeleteWindow, 1);
+    XMapWindow(X11.Connection, handle);
+    XSync(X11.Connection, False);
+    WaitUntilMapped(handle);
+
+    X11.Windows[X11.WindowCount] = X11Window{handle, false};
+    X11.WindowCount += 1;
+    window->Handle = OpaqueWindow(handle);
+    return true;
+}
+
+void UpdateWindowSize(PlatformWindow* window)
+{
+    X11Window* native = FindX11Window(NativeWindow(window->Handle));
+    Invariant(native, "the window record has no native window");
+    // A window that is gone keeps its last size for the rest of its frame.
+    if (native->Destroyed) return;
+    X11ErrorTrap trap = BeginX11ErrorTrap();
+    XWindowAttributes attributes = {};
+    Status read = XGetWindowAttributes(X11.Connection, native->Handle, &attributes);
+    b32 clean = EndX11ErrorTrap(trap);
+    if (!clean && !read)
+    {
+        // Destroyed from outside since the last pump: its DestroyNotify is
+        // on the way and ends the window, which is not an error.
+        XEvent event;
+        if (XCheckTypedWindowEvent(X11.Connection, native->Handle, DestroyNotify, &event))
+        {
+            HandleWindowDestroyed(native);
+            return;
+        }
+    }
+    Invariant(read && clean, "the client size of the window cannot be read");
+    window->Width = attributes.width;
+    window->Height = attributes.height;
+}
+
+//~ Drawing context
+
+void CreateOpenGLContext(PlatformWindow window)
+{
+    X11Window* native = FindX11Window(NativeWindow(window.Handle));
+    Invariant(native && !native->Destroyed, "the drawing context needs a live window");
+    // One context serves every window: they share the one visual.
+    if (!X11.Context)
+    {
+        X11ErrorTrap trap = BeginX11ErrorTrap();
+        X11.Context = glXCreateContext(X11.Connection, X11.VisualInfo, nullptr, True);
+        b32 clean = EndX11ErrorTrap(trap);
+        if (!X11.Context || !clean) StopWithMessage("GLX: cannot create an OpenGL context", nullptr);
+    }
+    X11ErrorTrap trap = BeginX11ErrorTrap();
+    Bool current = glXMakeCurrent(X11.Connection, native->Handle, X11.Context);
+    b32 clean = EndX11ErrorTrap(trap);
+    Invariant(current && clean, "the OpenGL context cannot be made current");
+}
+
+void SwapWindowBuffers(PlatformWindow window)
+{
+    X11Window* native = FindX11Window(NativeWindow(window.Handle));
+    if (!native || native->Destroyed) return;
+    glXSwapBuffers(X11.Connection, native->Handle);
+}
+
+//~ Close
+
+// Before its window goes, the context moves to an unmapped window of the same
+// visual, so that drawing the rest of the frame has a drawable to go to.
+static void MoveContextOffWindow(X11Window* native)
+{
+    if (!X11.Context || glXGetCurrentDrawable() != native->Handle) return;
+    if (!X11.Limbo) X11.Limbo = CreateNativeWindow(1, 1, 0);
+    glXMakeCurrent(X11.Connection, X11.Limbo, X11.Context);
+}
+
+void HandleWindowDestroyed(X11Window* native)
+{
+    if (native->Destroyed) return;
+    MoveContextOffWindow(native);
+    native->Destroyed = true;
+    PlatformWindow* window = FindWindowByHandle(OpaqueWindow(native->Handle));
+    if (window && window->CloseCallback) window->CloseCallback(window);
+}
+
+void CloseX11Window(X11Window* native)
+{
+    if (native->Destroyed) return;
+    MoveContextOffWindow(native);
+    XDestroyWindow(X11.Connection, native->Handle);
+    XSync(X11.Connection, False);
+    HandleWindowDestroyed(native);
+}

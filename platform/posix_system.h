@@ -1,0 +1,11 @@
+// POSIX side of the file service: where the program's own "P:\" paths lead.
+#pragma once
+
+#include "platform/platform.h"
+
+// Turns a program path into a file-system path in `buffer`. "P:\" (any case
+// of the drive letter) is the data root share/lumarind/ beside the bin/
+// folder that holds the executable, and the rest of such a path has its
+// backslashes turned into slashes. Any other path is used as given. False when
+// the result does not fit or the executable cannot be located.
+b32 ResolveProgramPath(const char* path, char* buffer, u32 bufferSize);

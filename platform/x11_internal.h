@@ -1,0 +1,67 @@
+// What the X11 backend files share: Xlib and GLX, included only here, and the
+// one record that holds the backend's state.
+#pragma once
+
+#include "platform/platform_backend.h"
+
+// X11 names its 8-bit key numbers KeyCode, as the program names its key
+// indexes; inside the backend the X11 type is X11KeyCode.
+#define KeyCode X11KeyCode
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#undef KeyCode
+
+// A native window as the backend knows it. Destroyed: the window is gone
+// (closed by the user or destroyed from outside); every native call on it is
+// skipped from then on and its last size is kept.
+struct X11Window
+{
+    Window Handle;
+    b32 Destroyed;
+};
+
+struct X11State
+{
+    Display* Connection;
+    int Screen;
+    XVisualInfo* VisualInfo;
+    Colormap ColorMap;
+    GLXContext Context;
+    // Unmapped 1x1 window that keeps the context current once its window is
+    // destroyed, so that the rest of that frame draws without an X error.
+    Window Limbo;
+    Atom WmProtocols;
+    Atom WmDeleteWindow;
+    Atom NetWmName;
+    Atom Utf8String;
+    unsigned int NumLockMask;
+    X11Window Windows[WindowRegistryCapacity];
+    s32 WindowCount;
+};
+
+extern X11State X11;
+
+inline Window NativeWindow(NativeWindowHandle handle) { return (Window)handle; }
+inline NativeWindowHandle OpaqueWindow(Window window) { return (NativeWindowHandle)window; }
+
+// The backend's record of a native window; null for one it did not create.
+X11Window* FindX11Window(Window handle);
+// The window is gone: remember that and run its close callback, once.
+void HandleWindowDestroyed(X11Window* window);
+// Destroys a window on the user's close request (WM_DELETE_WINDOW).
+void CloseX11Window(X11Window* window);
+
+// Win32 virtual-key number for a key event, 0 when the key has none.
+u32 VirtualKeyFromKeyEvent(XKeyEvent* event);
+
+// Catches X errors around calls that may fail on a live server (GLX set-up,
+// reads of a window that may be gone). Returns true when none came in.
+struct X11ErrorTrap
+{
+    int (*Previous)(Display*, XErrorEvent*);
+};
+X11ErrorTrap BeginX11ErrorTrap();
+b32 EndX11ErrorTrap(X11ErrorTrap trap);

@@ -1,0 +1,136 @@
+// Whole-file reading, the program's own paths, and the clock and sleep.
+#include "platform/posix_system.h"
+
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+// A scratch directory of this test process, removed at the end.
+class FileReading : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        snprintf(Directory, sizeof(Directory), "/tmp/lumarind-files-%d-XXXXXX", (int)getpid());
+        ASSERT_NE(mkdtemp(Directory), nullptr);
+    }
+    void TearDown() override
+    {
+        for (const std::string& path : Written) unlink(path.c_str());
+        rmdir(Directory);
+    }
+    std::string Write(const char* name, const std::string& bytes)
+    {
+        std::string path = std::string(Directory) + "/" + name;
+        FILE* file = fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        if (file)
+        {
+            fwrite(bytes.data(), 1, bytes.size(), file);
+            fclose(file);
+        }
+        Written.push_back(path);
+        return path;
+    }
+    char Directory[64];
+    std::vector<std::string> Written;
+};
+
+TEST_F(FileReading, MissingEmptyAndDirectoryGiveNothing)
+{
+    std::string empty = Write("empty.bin", "");
+    const std::string missing = std::string(Directory) + "/missing.otf";
+    for (const std::string& path : {missing, empty, std::string(Directory)})
+    {
+        FileContents contents = ReadEntireFile(path.c_str());
+        EXPECT_EQ(contents.Size, 0u) << path;
+        EXPECT_EQ(contents.Data, nullptr) << path;
+    }
+    FileContents none = ReadEntireFile(nullptr);
+    EXPECT_EQ(none.Size, 0u);
+}
+
+TEST_F(FileReading, ReadsEveryByteOfAFile)
+{
+    // Larger than one pipe or page, with every byte value and a zero inside.
+    std::string bytes;
+    for (s32 i = 0; i < 300000; i += 1) bytes.push_back((char)((i * 7 + i / 256) & 0xFF));
+    std::string path = Write("font.otf", bytes);
+
+    FileContents contents = ReadEntireFile(path.c_str());
+    ASSERT_EQ(contents.Size, bytes.size());
+    ASSERT_NE(contents.Data, nullptr);
+    EXPECT_EQ(memcmp(contents.Data, bytes.data(), bytes.size()), 0);
+
+    FreeFileContents(&contents);
+    EXPECT_EQ(contents.Size, 0u);
+    EXPECT_EQ(contents.Data, nullptr);
+}
+
+TEST(ProgramPath, DataRootIsBesideTheExecutableFolder)
+{
+    char executable[PATH_MAX] = {};
+    ASSERT_GT(readlink("/proc/self/exe", executable, sizeof(executable) - 1), 0);
+    std::string prefix = executable;
+    prefix = prefix.substr(0, prefix.rfind('/'));
+    prefix = prefix.substr(0, prefix.rfind('/'));
+
+    struct Case
+    {
+        const char* Path;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        {"P:\\data\\Gotham-Light.otf", prefix + "/share/lumarind/data/Gotham-Light.otf"},
+        {"p:\\a\\b\\c", prefix + "/share/lumarind/a/b/c"},
+        {"P:\\", prefix + "/share/lumarind/"},
+        // Other paths are used as given, backslashes and all.
+        {"/usr/share/fonts/x.ttf", "/usr/share/fonts/x.ttf"},
+        {"relative\\name", "relative\\name"},
+        {"P:/data/x", "P:/data/x"},
+        {"Q:\\data", "Q:\\data"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        char buffer[PATH_MAX];
+        ASSERT_TRUE(ResolveProgramPath(c.Path, buffer, sizeof(buffer))) << c.Path;
+        EXPECT_EQ(std::string(buffer), c.Expected) << c.Path;
+    }
+
+    // A result that does not fit is refused, not cut short.
+    char small[8];
+    EXPECT_FALSE(ResolveProgramPath("P:\\data\\Gotham-Light.otf", small, sizeof(small)));
+    EXPECT_FALSE(ResolveProgramPath("/a/long/path", small, sizeof(small)));
+    EXPECT_TRUE(ResolveProgramPath("/a/path", small, sizeof(small)));
+}
+
+TEST(ProgramPath, MissingFileUnderTheDataRootReadsAsNothing)
+{
+    FileContents contents = ReadEntireFile("P:\\data\\no-such-font-here.otf");
+    EXPECT_EQ(contents.Size, 0u);
+    EXPECT_EQ(contents.Data, nullptr);
+}
+
+TEST(Clock, ElapsedSecondsFromTicks)
+{
+    PlatformWindow window = {};
+    window.ClockFrequency = 1000000000;
+    EXPECT_EQ(GetSecondsElapsed(123456789, 123456789, window), 0.0f);
+    EXPECT_FLOAT_EQ(GetSecondsElapsed(0, 500000000, window), 0.5f);
+    EXPECT_FLOAT_EQ(GetSecondsElapsed(2000000000, 1000000000, window), -1.0f);
+
+    s64 before = GetClockTicks();
+    SleepMilliseconds(0);
+    SleepMilliseconds(-5);
+    SleepMilliseconds(2);
+    s64 after = GetClockTicks();
+    // The clock never runs backwards, and a 2 ms sleep is not skipped.
+    EXPECT_GE(after - before, 2000000);
+}

@@ -1,0 +1,207 @@
+// The portable input rules: key and character tables under both flags, the
+// frame swap, the drag start and the handling of key and character messages.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+//~ Tables
+
+struct VirtualKeyCase
+{
+    u32 VirtualKey;
+    b32 MapNumpadKeys;
+    b32 TranslateCharacters;
+    s32 Expected;
+};
+
+TEST(TranslateVirtualKey, MapsTheKeyTableUnderBothFlags)
+{
+    const VirtualKeyCase cases[] = {
+        {0x20, 0, 1, KeyCode_Space},     {0x09, 0, 1, KeyCode_Tab},        {0x14, 1, 0, KeyCode_CapsLock},
+        {0xA0, 0, 0, KeyCode_LeftShift}, {0xA1, 0, 1, KeyCode_RightShift}, {0xA2, 0, 1, KeyCode_LeftCtrl},
+        {0xA3, 1, 1, KeyCode_RightCtrl}, {0x12, 0, 1, KeyCode_Alt},        {0x21, 0, 1, KeyCode_PageUp},
+        {0x22, 0, 1, KeyCode_PageDown},  {0x08, 0, 1, KeyCode_Backspace},  {0x2E, 0, 1, KeyCode_Delete},
+        {0x0D, 0, 1, KeyCode_Enter},     {0x70, 0, 1, KeyCode_F1},         {0x7B, 1, 0, KeyCode_F12},
+        {0x26, 0, 1, KeyCode_UpArrow},   {0x28, 1, 0, KeyCode_DownArrow},  {0x25, 0, 0, KeyCode_LeftArrow},
+        {0x27, 1, 1, KeyCode_RightArrow},
+        // Letters and digits only while characters are not translated.
+        {0x41, 0, 0, KeyCode_A},         {0x5A, 1, 0, KeyCode_Z},          {0x41, 0, 1, -1},
+        {0x5A, 1, 1, -1},                {0x30, 0, 0, KeyCode_0},          {0x39, 0, 0, KeyCode_9},
+        {0x30, 0, 1, -1},
+        // Number-pad digits only while they are mapped.
+        {0x60, 1, 1, KeyCode_Num0},      {0x69, 1, 0, KeyCode_Num9},       {0x60, 0, 1, -1},
+        {0x69, 0, 0, -1},
+        // Keys without an index: Escape, Shift and Ctrl without a side,
+        // the number-pad operators, F13, the punctuation keys, nothing.
+        {0x1B, 1, 1, -1},                {0x10, 0, 0, -1},                 {0x11, 0, 0, -1},
+        {0x6A, 1, 1, -1},                {0x7C, 0, 0, -1},                 {0xBA, 0, 0, -1},
+        {0x00, 1, 0, -1},                {0xFFFFFFFFu, 1, 0, -1},
+    };
+    for (const VirtualKeyCase& c : cases)
+    {
+        EXPECT_EQ(TranslateVirtualKey(c.VirtualKey, c.MapNumpadKeys, c.TranslateCharacters), c.Expected)
+            << "virtual key 0x" << std::hex << c.VirtualKey << " numpad " << c.MapNumpadKeys << " characters "
+            << c.TranslateCharacters;
+    }
+}
+
+TEST(TranslateVirtualKey, NoIndexBesidesTheTable)
+{
+    // Every virtual key outside the table's rows has no index in any mode.
+    for (u32 key = 0; key < 256; key += 1)
+    {
+        bool listed = key == 0x20 || key == 0x09 || key == 0x14 || (key >= 0xA0 && key <= 0xA3) || key == 0x12 ||
+                      key == 0x21 || key == 0x22 || key == 0x08 || key == 0x2E || key == 0x0D ||
+                      (key >= 0x70 && key <= 0x7B) || (key >= 0x25 && key <= 0x28) ||
+                      (key >= 0x30 && key <= 0x39) || (key >= 0x41 && key <= 0x5A) || (key >= 0x60 && key <= 0x69);
+        if (listed) continue;
+        for (b32 flags = 0; flags < 4; flags += 1)
+        {
+            EXPECT_EQ(TranslateVirtualKey(key, flags & 1, flags >> 1), -1) << "virtual key 0x" << std::hex << key;
+        }
+    }
+}
+
+TEST(TranslateCharacter, CoversExactlyThePrintableCharacters)
+{
+    // The punctuation takes indexes 100 to 131 in this order.
+    const char* punctuation = "!@#$%^&*()-+=_{}[]:;'\"/\\|,.?<>~`";
+    for (s32 value = -128; value < 128; value += 1)
+    {
+        const char* mark = value > 0 ? strchr(punctuation, value) : nullptr;
+        s32 expected = -1;
+        if (value >= 'A' && value <= 'Z') expected = KeyCode_A + (value - 'A');
+        else if (value >= 'a' && value <= 'z') expected = KeyCode_a + (value - 'a');
+        else if (value >= '0' && value <= '9') expected = KeyCode_0 + (value - '0');
+        else if (value == ' ') expected = KeyCode_Space;
+        else if (mark) expected = KeyCode_Bang + (s32)(mark - punctuation);
+        EXPECT_EQ(TranslateCharacter((s8)value), expected) << "character " << value;
+    }
+}
+
+//~ Messages and frames
+
+class InputRules : public ::testing::Test
+{
+  protected:
+    void SetUp() override { InitInputState(&Input, false, true); }
+    InputState Input;
+};
+
+TEST_F(InputRules, InitialStateIsAllUp)
+{
+    InitInputState(&Input, true, false);
+    EXPECT_EQ(Input.MapNumpadKeys, 1);
+    EXPECT_EQ(Input.TranslateCharacters, 0);
+    EXPECT_EQ(Input.Current, &Input.Frames[0]);
+    EXPECT_EQ(Input.Previous, &Input.Frames[1]);
+    for (s32 key = 0; key < KeyCode_Count; key += 1)
+    {
+        EXPECT_EQ(Input.Frames[0].Keys[key], 0);
+        EXPECT_EQ(Input.Frames[1].Keys[key], 0);
+    }
+}
+
+TEST_F(InputRules, SwapKeepsEveryEntryAndWentDownLastsOneFrame)
+{
+    Input.Current->Keys[KeyCode_F1] = 1;
+    Input.Current->MouseX = 7;
+    Input.Current->MouseY = -3;
+    InputFrame* before = Input.Current;
+    EXPECT_TRUE(KeyWentDown(KeyCode_F1, &Input));
+
+    SwapInputFrames(&Input);
+    EXPECT_EQ(Input.Previous, before);
+    EXPECT_NE(Input.Current, before);
+    EXPECT_EQ(Input.Current->MouseX, 7);
+    EXPECT_EQ(Input.Current->MouseY, -3);
+    EXPECT_TRUE(KeyDown(KeyCode_F1, &Input));
+    EXPECT_FALSE(KeyWentDown(KeyCode_F1, &Input));
+
+    // Out-of-range keys are never down.
+    EXPECT_FALSE(KeyDown(-1, &Input));
+    EXPECT_FALSE(KeyWentDown(KeyCode_Count, &Input));
+}
+
+TEST_F(InputRules, KeyMessagesSetMappedKeysAndAskForCharactersOtherwise)
+{
+    EXPECT_FALSE(HandleKeyMessage(&Input, 0x70, 1));
+    EXPECT_EQ(Input.Current->Keys[KeyCode_F1], 1);
+    EXPECT_FALSE(HandleKeyMessage(&Input, 0x70, 0));
+    EXPECT_EQ(Input.Current->Keys[KeyCode_F1], 0);
+
+    // With characters translated, A has no key entry: its character comes.
+    EXPECT_TRUE(HandleKeyMessage(&Input, 0x41, 1));
+    EXPECT_EQ(Input.Current->Keys[KeyCode_A], 0);
+
+    // Without translation, A is a key of its own and an unmapped key is
+    // ignored.
+    InitInputState(&Input, false, false);
+    EXPECT_FALSE(HandleKeyMessage(&Input, 0x41, 1));
+    EXPECT_EQ(Input.Current->Keys[KeyCode_A], 1);
+    EXPECT_FALSE(HandleKeyMessage(&Input, 0x1B, 1));
+}
+
+TEST_F(InputRules, PressAndReleaseBetweenPumpsIsUp)
+{
+    SwapInputFrames(&Input);
+    HandleKeyMessage(&Input, 0x0D, 1);
+    HandleKeyMessage(&Input, 0x0D, 0);
+    EXPECT_FALSE(KeyDown(KeyCode_Enter, &Input));
+    EXPECT_FALSE(KeyWentDown(KeyCode_Enter, &Input));
+}
+
+TEST_F(InputRules, CharacterMessagesSetTheirEntryOrPrintTheConsoleLine)
+{
+    testing::internal::CaptureStdout();
+    HandleCharacterMessage(&Input, 'a', 1);
+    HandleCharacterMessage(&Input, 'A', 1);
+    HandleCharacterMessage(&Input, '~', 1);
+    HandleCharacterMessage(&Input, 0x1B, 1);
+    HandleCharacterMessage(&Input, 0x01, 1);
+    HandleCharacterMessage(&Input, (s8)0xE9, 1);
+    std::string printed = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(Input.Current->Keys[KeyCode_a], 1);
+    EXPECT_EQ(Input.Current->Keys[KeyCode_A], 1);
+    EXPECT_EQ(Input.Current->Keys[KeyCode_Tilde], 1);
+    EXPECT_EQ(printed, std::string("Translated Char Not Recognized: \x1b\n"
+                                   "Translated Char Not Recognized: \x01\n"
+                                   "Translated Char Not Recognized: \xe9\n"));
+    // Nothing else changed: only the three entries are set.
+    s32 set = 0;
+    for (s32 key = 0; key < KeyCode_Count; key += 1) set += Input.Current->Keys[key] != 0;
+    EXPECT_EQ(set, 3);
+}
+
+TEST_F(InputRules, DragStartStaysAtThePress)
+{
+    struct Frame
+    {
+        s32 X, Y;
+        b32 Left;
+        b32 WentDown;
+        s32 DragX, DragY;
+    };
+    const Frame frames[] = {
+        {10, 20, 0, 0, 0, 0},       {30, 40, 1, 1, 30, 40}, {35, 45, 1, 0, 30, 40},
+        {-5, 900, 1, 0, 30, 40},    {50, 60, 0, 0, 30, 40}, {70, 80, 1, 1, 70, 80},
+    };
+    for (const Frame& f : frames)
+    {
+        SwapInputFrames(&Input);
+        SetMouseState(&Input, f.X, f.Y, f.Left, 0, f.Left);
+        EXPECT_EQ(Input.Current->MouseX, f.X);
+        EXPECT_EQ(Input.Current->MouseY, f.Y);
+        EXPECT_EQ(KeyDown(KeyCode_MouseLeftButton, &Input), f.Left);
+        EXPECT_EQ(KeyDown(KeyCode_MouseRightButton, &Input), f.Left);
+        EXPECT_FALSE(KeyDown(KeyCode_MouseMiddleButton, &Input));
+        EXPECT_EQ(KeyWentDown(KeyCode_MouseLeftButton, &Input), f.WentDown) << "frame at " << f.X;
+        EXPECT_EQ(Input.DragStartX, f.DragX);
+        EXPECT_EQ(Input.DragStartY, f.DragY);
+    }
+}

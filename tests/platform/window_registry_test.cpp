@@ -1,0 +1,65 @@
+// The window registry over a stand-in backend: slots handed out in order with
+// their numbers, the lookup by native handle, and the stop at a 17th window.
+#include "platform/platform_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+// Stand-in backend: every window opens, with a handle derived from its
+// number; the window named "no window" fails as a failed native call would.
+b32 OpenWindow(PlatformWindow* window, const char* title, const char*, s32, s32, WindowCloseCallback closeCallback)
+{
+    window->CloseCallback = closeCallback;
+    window->ClockFrequency = 1000;
+    if (strcmp(title, "no window") == 0) return false;
+    window->Handle = 0x1000 + (NativeWindowHandle)window->Id;
+    return true;
+}
+
+static void IgnoreClose(PlatformWindow*) {}
+
+TEST(WindowRegistry, HandsOutSlotsInOrderAndFindsThemByHandle)
+{
+    PlatformWindow* first = CreatePlatformWindow("Lumarind", "Lumarind", 1080, 768, IgnoreClose);
+    PlatformWindow* second = CreatePlatformWindow("Second", "Lumarind", 10, 10, nullptr);
+    PlatformWindow* failed = CreatePlatformWindow("no window", "Lumarind", 10, 10, nullptr);
+
+    EXPECT_EQ(first->Id, 0);
+    EXPECT_EQ(second->Id, 1);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(first->CloseCallback, &IgnoreClose);
+    EXPECT_EQ(second->CloseCallback, nullptr);
+    // The size stays 0 until the first size refresh.
+    EXPECT_EQ(first->Width, 0);
+    EXPECT_EQ(first->Height, 0);
+
+    // A window that did not open still takes its slot and number.
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->Id, 2);
+    EXPECT_EQ(failed->Handle, 0u);
+
+    EXPECT_EQ(FindWindowByHandle(0x1000), first);
+    EXPECT_EQ(FindWindowByHandle(0x1001), second);
+    EXPECT_EQ(FindWindowByHandle(0x1003), nullptr);
+    EXPECT_EQ(FindWindowByHandle(0), failed);
+}
+
+static void CreateWindows(s32 count)
+{
+    for (s32 i = 0; i < count; i += 1) CreatePlatformWindow("Lumarind", "Lumarind", 100, 100, nullptr);
+}
+
+TEST(WindowRegistryDeathTest, SixteenWindowsFitAndASeventeenthStops)
+{
+    // Each statement runs in a fresh process, with an empty registry.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CreateWindows(WindowRegistryCapacity);
+            PlatformWindow* last = FindWindowByHandle(0x1000 + WindowRegistryCapacity - 1);
+            exit(last && last->Id == WindowRegistryCapacity - 1 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_DEATH(CreateWindows(WindowRegistryCapacity + 1), "");
+}

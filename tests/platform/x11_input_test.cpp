@@ -1,0 +1,146 @@
+// Real keys and clicks, injected through XTest, reach the input state by the
+// portable rules: characters, key indexes, the polled mouse and drag start.
+#include "tests/platform/x11_test_support.h"
+
+#include <string>
+
+class X11InputTest : public X11WindowTest
+{
+  protected:
+    void SetUp() override
+    {
+        X11WindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(TestXMovePointer(User, Handle(), 540, 384));
+        TestXFocusWindow(User, Handle());
+    }
+
+    // Taps a key, then F12 as a marker: once F12's press has arrived, every
+    // event before it has been handled too.
+    void TapAndSettle(TestXKeySym sym, bool shift)
+    {
+        ASSERT_TRUE(TestXTapKey(User, sym, shift));
+        ASSERT_TRUE(TestXPressKey(User, XK_F12));
+        ASSERT_TRUE(KeyIs(KeyCode_F12, true));
+        ASSERT_TRUE(TestXReleaseKey(User, XK_F12));
+        ASSERT_TRUE(KeyIs(KeyCode_F12, false));
+    }
+};
+
+TEST_F(X11InputTest, LettersArriveAsCharacters)
+{
+    TapAndSettle(XK_a, false);
+    EXPECT_NE(Input.Current->Keys[KeyCode_a], 0);
+    // The key message itself sets no letter entry.
+    EXPECT_EQ(Input.Current->Keys[KeyCode_A], 0);
+
+    TapAndSettle(XK_a, true);
+    EXPECT_NE(Input.Current->Keys[KeyCode_A], 0);
+    // Shift is a key of its own and is up again.
+    EXPECT_EQ(Input.Current->Keys[KeyCode_LeftShift], 0);
+
+    // Characters are only ever pressed: their entries stay set.
+    TapAndSettle(XK_1, true);
+    EXPECT_NE(Input.Current->Keys[KeyCode_Bang], 0);
+    EXPECT_EQ(Input.Current->Keys[KeyCode_1], 0);
+    EXPECT_NE(Input.Current->Keys[KeyCode_a], 0);
+}
+
+TEST_F(X11InputTest, KeysWithoutAnIndexPrintTheConsoleLine)
+{
+    testing::internal::CaptureStdout();
+    TapAndSettle(XK_Escape, false);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "Translated Char Not Recognized: \x1b\n");
+
+    // Ctrl+A types 0x01; Ctrl is a key of its own.
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(TestXPressKey(User, XK_Control_L));
+    ASSERT_TRUE(KeyIs(KeyCode_LeftCtrl, true));
+    TapAndSettle(XK_a, false);
+    ASSERT_TRUE(TestXReleaseKey(User, XK_Control_L));
+    ASSERT_TRUE(KeyIs(KeyCode_LeftCtrl, false));
+    printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "Translated Char Not Recognized: \x01\n");
+}
+
+TEST_F(X11InputTest, NamedKeysSetTheirIndexes)
+{
+    struct Case
+    {
+        TestXKeySym Sym;
+        s32 Key;
+    };
+    const Case cases[] = {
+        {XK_F1, KeyCode_F1},           {XK_F10, KeyCode_F10},           {XK_Up, KeyCode_UpArrow},
+        {XK_Down, KeyCode_DownArrow},  {XK_Left, KeyCode_LeftArrow},    {XK_Right, KeyCode_RightArrow},
+        {XK_space, KeyCode_Space},     {XK_Return, KeyCode_Enter},      {XK_BackSpace, KeyCode_Backspace},
+        {XK_Tab, KeyCode_Tab},         {XK_Shift_R, KeyCode_RightShift}, {XK_Control_R, KeyCode_RightCtrl},
+        {XK_Alt_L, KeyCode_Alt},       {XK_Prior, KeyCode_PageUp},      {XK_Next, KeyCode_PageDown},
+        {XK_Delete, KeyCode_Delete},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(TestXPressKey(User, c.Sym)) << "key sym 0x" << std::hex << c.Sym;
+        ASSERT_TRUE(KeyIs(c.Key, true)) << "key " << c.Key;
+        EXPECT_TRUE(KeyWentDown(c.Key, &Input)) << "key " << c.Key;
+        Frame();
+        EXPECT_TRUE(KeyDown(c.Key, &Input)) << "key " << c.Key;
+        EXPECT_FALSE(KeyWentDown(c.Key, &Input)) << "key " << c.Key;
+        ASSERT_TRUE(TestXReleaseKey(User, c.Sym));
+        ASSERT_TRUE(KeyIs(c.Key, false)) << "key " << c.Key;
+    }
+}
+
+TEST_F(X11InputTest, MouseCountsUpFromTheBottomAndIsNotClamped)
+{
+    struct Case
+    {
+        s32 X, YDown;
+    };
+    // The window sits at the screen's top-left corner, so positions beyond
+    // its right and bottom edges are on the screen.
+    const Case cases[] = {{0, 0}, {100, 200}, {1079, 767}, {1200, 900}};
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(TestXMovePointer(User, Handle(), c.X, c.YDown));
+        Frame();
+        EXPECT_EQ(Input.Current->MouseX, c.X);
+        EXPECT_EQ(Input.Current->MouseY, 768 - c.YDown);
+    }
+    ASSERT_TRUE(TestXMovePointerUp(User, Handle(), 30, 40));
+    Frame();
+    EXPECT_EQ(Input.Current->MouseY, 40);
+}
+
+TEST_F(X11InputTest, HeldButtonWentDownOnceAndDragStartStaysAtThePress)
+{
+    ASSERT_TRUE(TestXMovePointer(User, Handle(), 300, 500));
+    TestXPressButton(User, 1);
+    ASSERT_TRUE(KeyIs(KeyCode_MouseLeftButton, true));
+    EXPECT_TRUE(KeyWentDown(KeyCode_MouseLeftButton, &Input));
+    EXPECT_EQ(Input.DragStartX, 300);
+    EXPECT_EQ(Input.DragStartY, 768 - 500);
+
+    const s32 path[][2] = {{320, 480}, {400, 300}, {10, 10}};
+    for (const auto& point : path)
+    {
+        ASSERT_TRUE(TestXMovePointer(User, Handle(), point[0], point[1]));
+        Frame();
+        EXPECT_TRUE(KeyDown(KeyCode_MouseLeftButton, &Input));
+        EXPECT_FALSE(KeyWentDown(KeyCode_MouseLeftButton, &Input));
+        EXPECT_EQ(Input.Current->MouseX, point[0]);
+        EXPECT_EQ(Input.DragStartX, 300);
+        EXPECT_EQ(Input.DragStartY, 768 - 500);
+    }
+    TestXReleaseButton(User, 1);
+    ASSERT_TRUE(KeyIs(KeyCode_MouseLeftButton, false));
+
+    // The right and middle buttons are polled the same way.
+    TestXPressButton(User, 3);
+    ASSERT_TRUE(KeyIs(KeyCode_MouseRightButton, true));
+    TestXReleaseButton(User, 3);
+    ASSERT_TRUE(KeyIs(KeyCode_MouseRightButton, false));
+    TestXClick(User, 2);
+    EXPECT_EQ(Input.Current->Keys[KeyCode_MouseLeftButton], 0);
+}

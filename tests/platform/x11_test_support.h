@@ -1,0 +1,80 @@
+// Shared set-up of the X11 platform tests: the program's window with its
+// context on the private server, a second connection that plays the user
+// (XTest) and window manager, and a handler that counts X errors.
+#pragma once
+
+// GoogleTest before Xlib: Xlib's None and Bool macros break its headers.
+#include <gtest/gtest.h>
+
+#include "platform/x11_internal.h"
+#include "tools/testing/x_test_input.h"
+
+inline s32 CloseCount;
+inline s32 XErrorCount;
+
+inline void CountClose(PlatformWindow*) { CloseCount += 1; }
+
+inline int CountXError(Display*, XErrorEvent* error)
+{
+    XErrorCount += 1;
+    ADD_FAILURE() << "X error " << (int)error->error_code << " on request " << (int)error->request_code;
+    return 0;
+}
+
+class X11WindowTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        CloseCount = 0;
+        XErrorCount = 0;
+        Window = CreatePlatformWindow("Lumarind", "Lumarind", 1080, 768, CountClose);
+        ASSERT_NE(Window->Handle, 0u);
+        UpdateWindowSize(Window);
+        CreateOpenGLContext(*Window);
+        InitInputState(&Input, false, true);
+        // From here on any X error of the program fails the test.
+        XSetErrorHandler(CountXError);
+        User = TestXOpenDisplay();
+        ASSERT_NE(User, nullptr);
+    }
+
+    void TearDown() override
+    {
+        TestXCloseDisplay(User);
+        if (X11.Connection) XSync(X11.Connection, False);
+        EXPECT_EQ(XErrorCount, 0);
+    }
+
+    // One frame of the program's loop, without drawing.
+    void Frame()
+    {
+        UpdateWindowSize(Window);
+        PumpWindowMessages(&Input, *Window);
+    }
+
+    // Runs frames until `done` holds or about two seconds have passed; the
+    // server delivers injected events to the program's connection a little
+    // later than the injecting call returns.
+    template <typename Condition> bool FramesUntil(Condition done)
+    {
+        for (s32 frame = 0; frame < 400; frame += 1)
+        {
+            Frame();
+            if (done()) return true;
+            TestXSleepMilliseconds(5);
+        }
+        return false;
+    }
+
+    bool KeyIs(s32 key, bool down)
+    {
+        return FramesUntil([&] { return (Input.Current->Keys[key] != 0) == down; });
+    }
+
+    TestXWindow Handle() const { return (TestXWindow)Window->Handle; }
+
+    PlatformWindow* Window = nullptr;
+    InputState Input = {};
+    TestXDisplay* User = nullptr;
+};

@@ -1,0 +1,194 @@
+// The window and its context on a real X server: names, client size,
+// resizing, presenting a frame, and the close by the window manager's request.
+#include "tests/platform/x11_test_support.h"
+
+#include <GL/gl.h>
+
+#include <stdlib.h>
+
+#include <vector>
+
+TEST_F(X11WindowTest, NamedLumarindWithTheRequestedClientSize)
+{
+    EXPECT_EQ(TestXFindWindow(User, "Lumarind", 2000), Handle());
+    char name[64], netName[64], instance[64], className[64];
+    ASSERT_TRUE(TestXReadTextProperty(User, Handle(), "WM_NAME", name, sizeof(name)));
+    ASSERT_TRUE(TestXReadTextProperty(User, Handle(), "_NET_WM_NAME", netName, sizeof(netName)));
+    ASSERT_TRUE(TestXReadClass(User, Handle(), instance, sizeof(instance), className, sizeof(className)));
+    EXPECT_STREQ(name, "Lumarind");
+    EXPECT_STREQ(netName, "Lumarind");
+    EXPECT_STREQ(instance, "Lumarind");
+    EXPECT_STREQ(className, "Lumarind");
+
+    EXPECT_EQ(Window->Id, 0);
+    EXPECT_EQ(Window->Width, 1080);
+    EXPECT_EQ(Window->Height, 768);
+    EXPECT_EQ(Window->ClockFrequency, 1000000000);
+    EXPECT_EQ(FindWindowByHandle(Window->Handle), Window);
+}
+
+TEST_F(X11WindowTest, ContextIsDoubleBufferedRgbaWithoutDepth)
+{
+    GLboolean doubleBuffered = GL_FALSE;
+    GLint red = 0, green = 0, blue = 0, alpha = 0, depth = -1;
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    EXPECT_EQ(doubleBuffered, GL_TRUE);
+    EXPECT_EQ(red, 8);
+    EXPECT_EQ(green, 8);
+    EXPECT_EQ(blue, 8);
+    EXPECT_EQ(alpha, 8);
+    EXPECT_EQ(depth, 0);
+}
+
+TEST_F(X11WindowTest, SwapShowsTheFinishedFrame)
+{
+    glViewport(0, 0, Window->Width, Window->Height);
+    glClearColor(0.3f, 0.6f, 0.9f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // A square in the top-left quarter, to tell rows apart.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glBegin(GL_QUADS);
+    glVertex2f(-1.0f, 0.0f);
+    glVertex2f(0.0f, 0.0f);
+    glVertex2f(0.0f, 1.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+    SwapWindowBuffers(*Window);
+    glFinish();
+    TestXSync(User);
+
+    std::vector<uint8_t> pixels((size_t)Window->Width * (size_t)Window->Height * 4);
+    bool read = false;
+    // The swapped image reaches the window shortly after the swap returns.
+    for (s32 tries = 0; tries < 100; tries += 1)
+    {
+        read = TestXReadPixels(User, Handle(), pixels.data(), Window->Width, Window->Height);
+        if (read && pixels[((size_t)(Window->Height - 1) * (size_t)Window->Width + (size_t)Window->Width - 1) * 4] == 76)
+            break;
+        TestXSleepMilliseconds(10);
+    }
+    ASSERT_TRUE(read);
+    auto at = [&](s32 x, s32 yDown) { return &pixels[((size_t)yDown * (size_t)Window->Width + (size_t)x) * 4]; };
+    // Bottom-right: the clear colour; top-left: the square.
+    EXPECT_EQ(at(Window->Width - 1, Window->Height - 1)[0], 76);
+    EXPECT_EQ(at(Window->Width - 1, Window->Height - 1)[1], 153);
+    EXPECT_EQ(at(Window->Width - 1, Window->Height - 1)[2], 230);
+    EXPECT_EQ(at(10, 10)[0], 255);
+    EXPECT_EQ(at(10, 10)[1], 0);
+    EXPECT_EQ(at(10, Window->Height - 10)[0], 76);
+}
+
+TEST_F(X11WindowTest, ResizeShowsOnTheNextSizeRefresh)
+{
+    struct Size
+    {
+        s32 Width, Height;
+    };
+    const Size sizes[] = {{640, 480}, {1, 1}, {1279, 1023}, {1080, 768}};
+    for (const Size& size : sizes)
+    {
+        // As a user dragging the frame, through the window manager.
+        XResizeWindow(User, Handle(), (unsigned)size.Width, (unsigned)size.Height);
+        TestXSync(User);
+        UpdateWindowSize(Window);
+        EXPECT_EQ(Window->Width, size.Width);
+        EXPECT_EQ(Window->Height, size.Height);
+        // The frame goes on: pump, draw and present at the new size.
+        PumpWindowMessages(&Input, *Window);
+        glViewport(0, 0, Window->Width, Window->Height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapWindowBuffers(*Window);
+    }
+}
+
+TEST_F(X11WindowTest, CloseRequestDestroysTheWindowAndCallsBackOnce)
+{
+    TestXMovePointer(User, Handle(), 100, 100);
+    ASSERT_TRUE(TestXSendClose(User, Handle()));
+    // A second request queued behind the first finds the window gone.
+    ASSERT_TRUE(TestXSendClose(User, Handle()));
+    ASSERT_TRUE(FramesUntil([] { return CloseCount > 0; }));
+    EXPECT_EQ(CloseCount, 1);
+
+    // The rest of the frame, and more: size, drawing, present, pump.
+    for (s32 frame = 0; frame < 3; frame += 1)
+    {
+        UpdateWindowSize(Window);
+        EXPECT_EQ(Window->Width, 1080);
+        EXPECT_EQ(Window->Height, 768);
+        glViewport(0, 0, Window->Width, Window->Height);
+        glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBegin(GL_TRIANGLES);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(1.0f, 0.0f);
+        glVertex2f(0.0f, 1.0f);
+        glEnd();
+        GLubyte pixel[4];
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        SwapWindowBuffers(*Window);
+        PumpWindowMessages(&Input, *Window);
+        glFinish();
+    }
+    XSync(X11.Connection, False);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(CloseCount, 1);
+    EXPECT_EQ(TestXFindWindow(User, "Lumarind", 0), 0u);
+    int width = 0, height = 0;
+    EXPECT_FALSE(TestXWindowSize(User, Handle(), &width, &height));
+}
+
+TEST_F(X11WindowTest, WindowDestroyedFromOutsideCallsBackOnce)
+{
+    // As a tool that destroys the window behind the program's back.
+    XDestroyWindow(User, Handle());
+    TestXSync(User);
+    ASSERT_TRUE(FramesUntil([] { return CloseCount > 0; }));
+    for (s32 frame = 0; frame < 3; frame += 1)
+    {
+        Frame();
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapWindowBuffers(*Window);
+    }
+    XSync(X11.Connection, False);
+    EXPECT_EQ(CloseCount, 1);
+    EXPECT_EQ(Window->Width, 1080);
+}
+
+TEST_F(X11WindowTest, MinimisedWindowKeepsRunning)
+{
+    // Iconified by the window manager: unmapped, its size unchanged. A
+    // client area of height 0 cannot be made on X11.
+    XUnmapWindow(User, Handle());
+    TestXSync(User);
+    for (s32 frame = 0; frame < 3; frame += 1)
+    {
+        Frame();
+        glClear(GL_COLOR_BUFFER_BIT);
+        SwapWindowBuffers(*Window);
+    }
+    EXPECT_EQ(Window->Height, 768);
+    XMapWindow(User, Handle());
+    TestXSync(User);
+    EXPECT_EQ(TestXFindWindow(User, "Lumarind", 2000), Handle());
+}
+
+TEST(X11WindowDeathTest, NoDisplayNamesTheCause)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":4097", 1);
+            CreatePlatformWindow("Lumarind", "Lumarind", 1080, 768, nullptr);
+        },
+        testing::ExitedWithCode(1), "Lumarind: X11: cannot open display :4097");
+}
