@@ -14,24 +14,14 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
     HWND handle = NativeWindow(window.Handle);
 
     // Not clamped: outside the client area the position goes negative or
-    // beyond the client size.
+    // beyond the client size. GetKeyState answers as of the last message
+    // taken from the queue, so a press reaches the record one pump after its
+    // message was handled.
     POINT cursor = {};
     GetCursorPos(&cursor);
     ScreenToClient(handle, &cursor);
-    input->Current->MouseX = cursor.x;
-    input->Current->MouseY = window.Height - cursor.y;
-
-    // GetKeyState answers as of the last message taken from the queue, so a
-    // press reaches the record one pump after its message was handled.
-    input->Current->Keys[KeyCode_MouseLeftButton] = ButtonIsDown(VK_LBUTTON);
-    input->Current->Keys[KeyCode_MouseMiddleButton] = ButtonIsDown(VK_MBUTTON);
-    input->Current->Keys[KeyCode_MouseRightButton] = ButtonIsDown(VK_RBUTTON);
-
-    if (KeyWentDown(KeyCode_MouseLeftButton, input))
-    {
-        input->DragStartX = input->Current->MouseX;
-        input->DragStartY = input->Current->MouseY;
-    }
+    SetMouseState(input, cursor.x, window.Height - cursor.y, ButtonIsDown(VK_LBUTTON), ButtonIsDown(VK_MBUTTON),
+                  ButtonIsDown(VK_RBUTTON));
 
     MSG message = {};
     while (PeekMessageA(&message, handle, 0, 0, PM_REMOVE))
@@ -48,14 +38,11 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
             case WM_KEYUP:
             case WM_SYSKEYDOWN:
             case WM_SYSKEYUP:
-            {
-                b32 unmapped =
-                    HandleKeyMessage(input, (u32)message.wParam, MessageKeyIsDown(message.lParam));
-                // The system queues the key's character messages; this same
-                // loop takes them.
-                if (unmapped && input->TranslateCharacters) TranslateMessage(&message);
-            }
-            break;
+                // A key without an index becomes character messages, which
+                // the system queues and this same loop takes.
+                if (HandleKeyMessage(input, (u32)message.wParam, MessageKeyIsDown(message.lParam)))
+                    TranslateMessage(&message);
+                break;
 
             case WM_CHAR:
                 HandleCharacterMessage(input, (s8)(message.wParam & 0xFF), MessageKeyIsDown(message.lParam));

@@ -2,7 +2,7 @@
 // and the conversion from the opaque handles of platform.h to native ones.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/platform_backend.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -18,7 +18,4 @@ inline NativeWindowHandle OpaqueWindow(HWND window) { return (NativeWindowHandle
 inline HANDLE NativeFile(intptr_t handle) { return (HANDLE)handle; }
 inline intptr_t OpaqueFile(HANDLE file) { return (intptr_t)file; }
 
-// Called by the portable window registry for a slot it hands out.
-b32 OpenWindow(PlatformWindow* window, const char* title, const char* className, s32 width, s32 height,
-               WindowCloseCallback closeCallback);
 LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
