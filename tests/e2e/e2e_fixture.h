@@ -1,0 +1,50 @@
+// Test fixture: one run of the real program on a private X server per test.
+// Every test ends by closing the window as a window manager does; the program
+// must then exit with code 0 and have written nothing to standard error.
+#pragma once
+
+#include "tests/e2e/e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class LumarindRun : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_TRUE(LoadE2eProgram(&Program)); }
+
+    void TearDown() override
+    {
+        if (Started)
+        {
+            EXPECT_EQ(CloseCapture(&Session), 0) << "exit code after WM_DELETE_WINDOW";
+            EXPECT_STREQ(CaptureErrors(&Session), "") << "standard error of the program";
+        }
+        FreeCaptureImage(&Image);
+        EndCapture(&Session);
+    }
+
+    // Starts the program (or another copy of it) and reads its client size.
+    void Start(const char* programPath = nullptr)
+    {
+        CaptureOptions options = E2eCaptureOptions(Program, programPath);
+        ASSERT_TRUE(StartCapture(&Session, options)) << CaptureErrors(&Session);
+        Started = true;
+        ASSERT_TRUE(CaptureClientSize(&Session, &Width, &Height));
+    }
+
+    // Reads the window into Image.
+    void Grab() { ASSERT_TRUE(CaptureGrab(&Session, &Image)) << "read-back of the client area"; }
+
+    // Moves the pointer where it covers no widget, so that buttons show their
+    // own colours rather than the hover colour.
+    void MovePointerAway() { ASSERT_TRUE(CaptureMove(&Session, Width - 20, 100)); }
+
+    E2eProgram Program;
+    CaptureSession Session = {};
+    CaptureImage Image = {};
+    bool Started = false;
+    int Width = 0;
+    int Height = 0;
+};

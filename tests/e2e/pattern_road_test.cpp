@@ -1,0 +1,227 @@
+// The pattern editor driven with real clicks, checked by what the window
+// shows: rows, highlights, the slider's fill and the colours of the lights.
+#include "tests/e2e/e2e_fixture.h"
+
+#include <math.h>
+
+static const float DefaultEye[3] = {0, 5, 250};
+
+struct LightCensus
+{
+    int Red, Blue, White;
+};
+
+class PatternRoad : public LumarindRun
+{
+  protected:
+    void Begin()
+    {
+        Start();
+        LineHeight = FontLineHeight(Program.FontPath.c_str());
+        ASSERT_GT(LineHeight, 0) << "font " << Program.FontPath;
+    }
+
+    void ClickCentre(E2eRect rect)
+    {
+        ASSERT_TRUE(CaptureClick(&Session, (int)((rect.MinX + rect.MaxX) / 2), (int)((rect.MinY + rect.MaxY) / 2)));
+        CaptureWait(30);
+    }
+
+    // Looks again after the pointer has left the widgets.
+    void Settle()
+    {
+        MovePointerAway();
+        CaptureWait(100);
+        Grab();
+    }
+
+    // The colour of a Patterns row right of its label: its button colour, or
+    // the panel's when there is no such row.
+    E2eColor RowState(int rowFromTop)
+    {
+        E2eRect row = PatternRowRect(LineHeight, rowFromTop);
+        return DominantColorIn(Image, E2eRect{400, row.MinY + 3, row.MaxX - 3, row.MaxY - 3});
+    }
+
+    // Bright pixels where a row's label is written.
+    int LabelPixels(int rowFromTop)
+    {
+        E2eRect row = PatternRowRect(LineHeight, rowFromTop);
+        int count = 0;
+        for (int y = (int)row.MinY + 1; (float)y < row.MaxY - 1; y += 1)
+        {
+            for (int x = (int)row.MinX + 2; x < (int)row.MinX + 50; x += 1)
+            {
+                CapturePixel p = CapturePixelAt(Image, x, y);
+                count += p.r > 150 && p.g > 150 && p.b > 150;
+            }
+        }
+        return count;
+    }
+
+    // Rows of the slider's fill in one column of its fill area.
+    int SliderFillRows()
+    {
+        E2eRect area = SliderFillArea(LineHeight);
+        float x = floorf((area.MinX + area.MaxX) / 2);
+        return CountColorIn(Image, E2eRect{x, area.MinY - 1, x + 0.5f, area.MaxY + 1}, E2eColor_Selected);
+    }
+
+    bool SliderShown() { return DominantColorIn(Image, Inset(SliderRect(LineHeight), 3)) != E2eColor_Panel; }
+
+    // Light colours in the 3-D view, away from the axis markers at the origin,
+    // the panels and the status lines.
+    LightCensus CountLights()
+    {
+        E2eRect scene = {0, 201, (float)Width, (float)Height - 2 * LineHeight - 12};
+        E2eRect axes = Inset(ProjectWorldBox(DefaultEye, -4, 18, Width, Height), -3);
+        LightCensus census = {};
+        E2eColor colors[3] = {E2eColor_Red, E2eColor_Blue, E2eColor_White};
+        int* counts[3] = {&census.Red, &census.Blue, &census.White};
+        for (int i = 0; i < 3; i += 1)
+        {
+            *counts[i] = CountColorIn(Image, scene, colors[i]) - CountColorIn(Image, axes, colors[i]);
+        }
+        return census;
+    }
+
+    void ExpectEveryLightBlue(const char* why)
+    {
+        LightCensus census = CountLights();
+        EXPECT_EQ(census.Red, 0) << why;
+        EXPECT_EQ(census.White, 0) << why;
+        EXPECT_GT(census.Blue, 60) << why;
+    }
+
+    // Which of the first `rows` rows is highlighted; -1 for none.
+    int HighlightedRow(int rows)
+    {
+        for (int k = 0; k < rows; k += 1)
+        {
+            if (RowState(k) == E2eColor_Selected) return k;
+        }
+        return -1;
+    }
+
+    // Watches until the sequencer moves on to another row, so that the next
+    // two seconds belong to one known pattern. Returns the new row.
+    int WaitForNextStep(int rows)
+    {
+        Grab();
+        int before = HighlightedRow(rows);
+        for (int waited = 0; waited < 6000; waited += 30)
+        {
+            Grab();
+            int now = HighlightedRow(rows);
+            if (now != before && now >= 0) return now;
+            CaptureWait(30);
+        }
+        ADD_FAILURE() << "the sequencer did not move on within 6 s";
+        return before;
+    }
+
+    float LineHeight = 0;
+};
+
+TEST_F(PatternRoad, AddsTunesSelectsAndRemovesPatternsWithRealClicks)
+{
+    Begin();
+    Grab();
+    EXPECT_EQ(RowState(0), E2eColor_Panel) << "no rows before any pattern is added";
+    EXPECT_FALSE(SliderShown()) << "no slider before any pattern is added";
+
+    //- "Sine": its row at once, current; lights red and blue, never white again.
+    ClickCentre(LibraryButtonRect(LineHeight, 0));
+    Settle();
+    EXPECT_EQ(RowState(0), E2eColor_Selected) << "the new row is current";
+    EXPECT_EQ(RowState(1), E2eColor_Panel) << "one row only";
+    EXPECT_NEAR(SliderFillRows(), 71.0 / 3, 1.5) << "the default period of 2 s fills a third";
+    bool red = false, blue = false;
+    for (int look = 0; look < 20 && !(red && blue); look += 1)
+    {
+        Grab();
+        LightCensus census = CountLights();
+        EXPECT_EQ(census.White, 0) << "a light still white while Sine plays";
+        red = red || census.Red > 0;
+        blue = blue || census.Blue > 0;
+        CaptureWait(100);
+    }
+    EXPECT_TRUE(red) << "Sine colours lights below its plane red";
+    EXPECT_TRUE(blue) << "Sine colours lights on or above its plane blue";
+
+    //- The slider: to the bottom, period 0 and every light blue; to the top, 6 s.
+    E2eRect slider = SliderRect(LineHeight);
+    int sliderX = (int)((slider.MinX + slider.MaxX) / 2), sliderMiddle = (int)((slider.MinY + slider.MaxY) / 2);
+    ASSERT_TRUE(CaptureDrag(&Session, sliderX, sliderMiddle, sliderX, (int)slider.MinY - 40));
+    Settle();
+    EXPECT_EQ(SliderFillRows(), 0) << "a period of 0 leaves the slider empty";
+    for (int look = 0; look < 3; look += 1)
+    {
+        Grab();
+        ExpectEveryLightBlue("period 0");
+        CaptureWait(100);
+    }
+    ASSERT_TRUE(CaptureDrag(&Session, sliderX, sliderMiddle, sliderX, (int)slider.MaxY + 60));
+    Settle();
+    EXPECT_NEAR(SliderFillRows(), 71, 1.5) << "a period of 6 s fills the slider";
+
+    //- "Solid": a second row on top; the sequencer now plays each for 2 s.
+    ClickCentre(LibraryButtonRect(LineHeight, 1));
+    MovePointerAway();
+    const int solidRow = 0, sineRow = 1;
+    int playing = WaitForNextStep(2);
+    ASSERT_GE(playing, 0);
+    // Each row shows what its pattern does: Solid all blue and no slider,
+    // Sine its slider at 6 s.
+    if (playing == solidRow)
+    {
+        ExpectEveryLightBlue("Solid plays");
+        EXPECT_FALSE(SliderShown()) << "Solid has no control";
+    }
+    else
+    {
+        EXPECT_NEAR(SliderFillRows(), 71, 1.5) << "Sine keeps its period";
+    }
+
+    //- Pressing the other row makes it current at once.
+    int other = playing == solidRow ? sineRow : solidRow;
+    ClickCentre(PatternRowRect(LineHeight, other));
+    Settle();
+    EXPECT_EQ(HighlightedRow(2), other) << "the pressed row is current";
+    if (other == solidRow)
+    {
+        ExpectEveryLightBlue("Solid selected");
+        EXPECT_FALSE(SliderShown()) << "Solid has no control";
+    }
+    else
+    {
+        EXPECT_TRUE(SliderShown()) << "Sine selected";
+    }
+
+    //- "X" on the Solid row removes it; Sine is current either way.
+    ClickCentre(PatternRemoveRect(LineHeight, solidRow));
+    Settle();
+    EXPECT_EQ(RowState(1), E2eColor_Panel) << "one row left";
+    EXPECT_EQ(RowState(0), E2eColor_Selected) << "Sine is current";
+    EXPECT_NEAR(SliderFillRows(), 71, 1.5);
+}
+
+TEST_F(PatternRoad, RowsBelowThePanelStillRespond)
+{
+    Begin();
+    // The first row that lies wholly below the panel (whose bottom is y 25)
+    // and still inside the window.
+    int below = 0;
+    while (PatternRowRect(LineHeight, below).MaxY > 25) below += 1;
+    ASSERT_GE(PatternRowRect(LineHeight, below).MinY, 1) << "the row below the panel is outside the window";
+
+    for (int added = 0; added <= below; added += 1) ClickCentre(LibraryButtonRect(LineHeight, 0));
+    Settle();
+    EXPECT_GT(LabelPixels(below - 1), 0) << "the row above it is listed";
+    ASSERT_GT(LabelPixels(below), 0) << "the oldest row is drawn below the panel";
+
+    ClickCentre(PatternRemoveRect(LineHeight, below));
+    Settle();
+    EXPECT_EQ(LabelPixels(below), 0) << "its X removed the row below the panel";
+    EXPECT_GT(LabelPixels(below - 1), 0) << "the others stay";
+}

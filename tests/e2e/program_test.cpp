@@ -1,0 +1,165 @@
+// The real program from outside: its window, the cube and the status lines on
+// screen, the orbit drag and its floor, running without the font, and the
+// console line for a character without a key code.
+#include "tests/e2e/e2e_fixture.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+static const float DefaultEye[3] = {0, 5, 250};
+
+// The client size the program asks for; a build whose window size counts a
+// frame sets LUMARIND_E2E_CLIENT_SIZE (WxH) to the client size it gets.
+static void ExpectedClientSize(int* width, int* height)
+{
+    *width = 1080;
+    *height = 768;
+    const char* size = getenv("LUMARIND_E2E_CLIENT_SIZE");
+    if (size) sscanf(size, "%dx%d", width, height);
+}
+
+class ProgramRun : public LumarindRun
+{
+  protected:
+    // Every node's yellow square shows where the camera at `eye` puts it, and
+    // no yellow shows anywhere else. Lights (drawn later) may pass over a node
+    // for a moment, so a node counts as seen when a few looks find it once.
+    void ExpectNodesAt(const float eye[3])
+    {
+        E2eScreenPoint expected[8];
+        for (int k = 0; k < 8; k += 1)
+        {
+            expected[k] = ProjectWorldPoint(eye, CubeNodes[k], Width, Height);
+            ASSERT_TRUE(expected[k].Visible) << "node " << k;
+        }
+        bool seen[8] = {};
+        int strays = 0;
+        int strayX = 0, strayY = 0;
+        for (int look = 0; look < 6; look += 1)
+        {
+            Grab();
+            for (int y = 0; y < Height; y += 1)
+            {
+                for (int x = 0; x < Width; x += 1)
+                {
+                    if (ClassifyPixel(CapturePixelAt(Image, x, y)) != E2eColor_Yellow) continue;
+                    int nearest = 0;
+                    float nearestDistance = 1e9f;
+                    for (int k = 0; k < 8; k += 1)
+                    {
+                        float distance =
+                            hypotf((float)x + 0.5f - expected[k].X, (float)y + 0.5f - expected[k].Y);
+                        if (distance < nearestDistance) nearestDistance = distance, nearest = k;
+                    }
+                    if (nearestDistance <= 4) seen[nearest] = true;
+                    else if (nearestDistance > 6) strays += 1, strayX = x, strayY = y;
+                }
+            }
+            bool all = true;
+            for (bool s : seen) all = all && s;
+            if (all) break;
+            CaptureWait(150);
+        }
+        for (int k = 0; k < 8; k += 1)
+        {
+            EXPECT_TRUE(seen[k]) << "node " << k << " expected at (" << expected[k].X << ", " << expected[k].Y << ")";
+        }
+        EXPECT_EQ(strays, 0) << "yellow away from every node, e.g. at (" << strayX << ", " << strayY << ")";
+    }
+};
+
+TEST_F(ProgramRun, OpensItsWindowAndDrawsTheCubeAndTheStatusLines)
+{
+    Start();
+    int width = 0, height = 0;
+    ExpectedClientSize(&width, &height);
+    EXPECT_EQ(Width, width);
+    EXPECT_EQ(Height, height);
+    char name[64];
+    ASSERT_TRUE(TestXReadTextProperty(Session.Display, Session.Window, "WM_NAME", name, sizeof(name)));
+    EXPECT_STREQ(name, "Lumarind");
+
+    ExpectNodesAt(DefaultEye);
+
+    // No pattern plays yet: the lights are white, all within the cube's reach
+    // (corners wobble 25 units around the 50-unit corners).
+    float lineHeight = FontLineHeight(Program.FontPath.c_str());
+    ASSERT_GT(lineHeight, 0) << "font " << Program.FontPath;
+    E2eRect scene = {0, 201, (float)Width, (float)Height - 2 * lineHeight - 12};
+    E2eRect reach = ProjectWorldBox(DefaultEye, -77, 77, Width, Height);
+    E2eRect reachInScene = {fmaxf(reach.MinX, scene.MinX), fmaxf(reach.MinY, scene.MinY),
+                            fminf(reach.MaxX, scene.MaxX), fminf(reach.MaxY, scene.MaxY)};
+    int whiteInReach = CountColorIn(Image, reachInScene, E2eColor_White);
+    EXPECT_GE(whiteInReach, 60 * 2) << "sixty white lights of a few pixels each";
+    EXPECT_EQ(CountColorIn(Image, scene, E2eColor_White), whiteInReach) << "white outside the cube's reach";
+
+    // The status lines: white text from x 10 on the two baselines at the top.
+    E2eRect status = {10, (float)Height - 2 * lineHeight - 9, 400, (float)Height - 5};
+    int lit = 0;
+    for (int y = (int)status.MinY; y < (int)status.MaxY; y += 1)
+    {
+        for (int x = 10; x < 400; x += 1)
+        {
+            CapturePixel p = CapturePixelAt(Image, x, y);
+            lit += p.r > 96 && p.g > 96 && p.b > 96;
+        }
+    }
+    EXPECT_GT(lit, 200) << "the status lines' text";
+}
+
+TEST_F(ProgramRun, LeftDragTurnsTheCameraOnlyWhenItStartsAboveThePanelFloor)
+{
+    Start();
+    // Below the 200-pixel floor, right of the panels: the camera stays.
+    ASSERT_TRUE(CaptureDrag(&Session, Width - 60, 100, Width - 60, 500));
+    ExpectNodesAt(DefaultEye);
+
+    // Above it: 100 pixels to the right turns the camera 1 radian about y.
+    ASSERT_TRUE(CaptureDrag(&Session, 700, 400, 800, 400));
+    const float turned[3] = {-210.36774f, 5, 135.07556f};
+    ExpectNodesAt(turned);
+}
+
+TEST_F(ProgramRun, RunsAndClosesWithoutItsFont)
+{
+    // A copy of the program with no share/lumarind/data/ beside its bin/.
+    char root[] = "/tmp/lumarind-nofont-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    namespace fs = std::filesystem;
+    fs::path source = fs::path(Program.Program);
+    fs::path bin = fs::path(root) / "bin";
+    std::error_code error;
+    fs::create_directories(bin, error);
+    ASSERT_FALSE(error) << error.message();
+    fs::copy_file(source, bin / source.filename(), error);
+    ASSERT_FALSE(error) << error.message();
+    // A Windows build needs the libraries that lie beside it.
+    for (const fs::directory_entry& entry : fs::directory_iterator(source.parent_path(), error))
+    {
+        if (entry.path().extension() == ".dll") fs::copy_file(entry.path(), bin / entry.path().filename(), error);
+    }
+    std::string copy = (bin / source.filename()).string();
+
+    Start(copy.c_str());
+    ExpectNodesAt(DefaultEye);
+    EXPECT_EQ(CloseCapture(&Session), 0);
+    fs::remove_all(root, error);
+}
+
+TEST_F(ProgramRun, EscapePrintsTheUnrecognisedCharacterLine)
+{
+    Start();
+    ASSERT_TRUE(CaptureKey(&Session, "Escape"));
+    std::string output;
+    for (int waited = 0; waited < 5000 && output.find('\n') == std::string::npos; waited += 20)
+    {
+        CaptureWait(20);
+        output = CaptureOutput(&Session);
+    }
+    EXPECT_EQ(output, "Translated Char Not Recognized: \x1b\n");
+}
