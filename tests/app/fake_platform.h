@@ -1,0 +1,65 @@
+// Stand-in window, input, clock, sleep and file operations for running the
+// frame loop without a window system or a real clock. Tests set the script
+// fields of the one FakePlatform record and read back what the loop did.
+#pragma once
+
+#include "app/lumarind_state.h"
+#include "platform/platform.h"
+
+enum FakeEventType
+{
+    FakeEvent_Pump,
+    FakeEvent_Close, // the close callback ran inside the pump
+    FakeEvent_Swap,
+    FakeEvent_Sleep,
+    FakeEvent_ClockRead
+};
+
+struct FakeEvent
+{
+    FakeEventType Type;
+    s32 Milliseconds; // sleeps only
+    s64 Ticks;        // the clock when the event happened
+};
+
+enum
+{
+    FakeClockFrequency = 1000000, // ticks are microseconds
+    FakeEventCapacity = 4096,
+    FakeFrameCapacity = 64
+};
+
+struct FakePlatform
+{
+    // Script.
+    s32 ClientWidth;
+    s32 ClientHeight;
+    s64 WorkTicksPerFrame;  // time the frame's own steps take, added at the swap
+    s64 ZeroSleepTicks;     // a sleep of 0 ms yields for this long
+    s64 SleepOvershootTicks; // added to every sleep of 1 ms or more
+    s32 ClosePumpNumber;    // 1-based pump during which the window closes; 0: never
+    s32 MouseX, MouseY, MouseLeftDown;
+    const u8* FileData;     // served for any path; null: no such file
+    u32 FileSize;
+    LumarindState* App;     // when set, each pump records t and dt
+
+    // What happened.
+    s64 Now;
+    const char* Title;
+    const char* ClassName;
+    s32 RequestedWidth, RequestedHeight;
+    s32 ContextsCreated;
+    const char* PathRead;
+    s32 EventCount;
+    FakeEvent Events[FakeEventCapacity];
+    s32 PumpCount;
+    s32 SwapCount;
+    f32 PumpTime[FakeFrameCapacity];     // t seen by frame i's pump
+    f32 PumpFrameTime[FakeFrameCapacity]; // dt seen by frame i's pump
+};
+
+extern FakePlatform Fake;
+
+// Clears everything: a 1080 by 768 client area, frames that take no time,
+// sleeps of 0 ms that take 100 microseconds, no file, no close.
+void ResetFakePlatform();

@@ -1,0 +1,317 @@
+// The frame loop against the stand-in platform: start-up, the running time and
+// frame time, the pacing sleeps, closing, and client areas of any size.
+#include "app/lumarind.h"
+#include "app/lumarind_state.h"
+#include "tests/app/fake_platform.h"
+
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+static const f32 TargetFrameTime = 1.0f / 60.0f;
+
+class FrameLoopTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ResetFakePlatform();
+        memset(&App, 0, sizeof(App));
+        Fake.App = &App;
+    }
+
+    // The program never releases its state; the tests do, between runs.
+    void TearDown() override
+    {
+        free(App.PermanentArena.Base);
+        free(App.ScratchArena.Base);
+        FreeFileContents(&App.FontContents);
+    }
+
+    void RunFrames(s32 count)
+    {
+        for (s32 i = 0; i < count; ++i) RunLumarindFrame(&App);
+    }
+
+    // The sleeps of the pacing that ended the last frame.
+    std::vector<s32> SleepsSinceLastSwap() const
+    {
+        std::vector<s32> sleeps;
+        s32 lastSwap = -1;
+        for (s32 i = 0; i < Fake.EventCount; ++i)
+            if (Fake.Events[i].Type == FakeEvent_Swap) lastSwap = i;
+        for (s32 i = lastSwap + 1; i < Fake.EventCount; ++i)
+            if (Fake.Events[i].Type == FakeEvent_Sleep) sleeps.push_back(Fake.Events[i].Milliseconds);
+        return sleeps;
+    }
+
+    LumarindState App;
+};
+
+TEST_F(FrameLoopTest, StartUpBuildsTheWindowCameraAndArenasInPlace)
+{
+    StartLumarind(&App);
+
+    EXPECT_EQ(Running, 1);
+    EXPECT_STREQ(Fake.Title, "Lumarind");
+    EXPECT_STREQ(Fake.ClassName, "Lumarind");
+    EXPECT_EQ(Fake.RequestedWidth, 1080);
+    EXPECT_EQ(Fake.RequestedHeight, 768);
+    EXPECT_EQ(Fake.ContextsCreated, 1);
+    ASSERT_NE(App.Window, nullptr);
+    EXPECT_EQ(App.Window->CloseCallback, &HandleWindowClose);
+    EXPECT_EQ(App.Input.TranslateCharacters, 1);
+    EXPECT_EQ(App.Input.MapNumpadKeys, 0);
+
+    EXPECT_EQ(App.PermanentArena.Size, 67108864u);
+    EXPECT_EQ(App.ScratchArena.Size, 4194304u);
+    EXPECT_STREQ(Fake.PathRead, "P:\\data\\Gotham-Light.otf");
+
+    const Camera& camera = App.ViewCamera;
+    EXPECT_EQ(camera.FieldOfView, 0.78539819f);
+    EXPECT_EQ(camera.AspectRatio, 1.40625f);
+    EXPECT_EQ(camera.Near, 1.0f);
+    EXPECT_EQ(camera.Far, 100.0f);
+    EXPECT_TRUE(camera.Position == (vec4{0, 5, 250, 1}));
+    EXPECT_TRUE(camera.LookAt == (vec4{0, 0, 0, 1}));
+    EXPECT_TRUE(App.OrbitStartPosition == (vec4{0, 0, 0, 0}));
+
+    EXPECT_EQ(App.DemoCube.NodeCount, 8);
+    EXPECT_EQ(App.DemoCube.LightCount, 60);
+    EXPECT_EQ(App.Patterns.PatternCapacity, 32);
+    EXPECT_EQ(App.Patterns.ControlCapacity, 64);
+
+    EXPECT_EQ(App.Timing.TargetFrameRate, 60);
+    EXPECT_EQ(App.Timing.TargetFrameTime, 0.016666668f);
+    EXPECT_EQ(App.Timing.RunningTime, 0.0f);
+    EXPECT_EQ(App.Timing.FrameTime, 0.0f);
+    EXPECT_EQ(App.Timing.FrameStart, Fake.Now);
+}
+
+TEST_F(FrameLoopTest, RunningTimeIsTheSumOfTheMeasuredFrames)
+{
+    Fake.WorkTicksPerFrame = 5000;
+    Fake.SleepOvershootTicks = 300; // sleeps end a little late, as real ones do
+    StartLumarind(&App);
+    RunFrames(4);
+
+    // First frame: nothing has been measured yet.
+    EXPECT_EQ(Fake.PumpTime[0], 0.0f);
+    EXPECT_EQ(Fake.PumpFrameTime[0], 0.0f);
+
+    f32 sum = 0;
+    for (s32 frame = 1; frame < 4; ++frame)
+    {
+        f32 dt = Fake.PumpFrameTime[frame];
+        EXPECT_GE(dt, TargetFrameTime) << "frame " << frame;
+        EXPECT_LT(dt, TargetFrameTime + 0.002f) << "frame " << frame;
+        sum += dt;
+        EXPECT_EQ(Fake.PumpTime[frame], sum) << "frame " << frame;
+    }
+    EXPECT_EQ(Fake.PumpCount, 4);
+}
+
+TEST_F(FrameLoopTest, FirstFrameDrawsTheCubeAtTimeZero)
+{
+    StartLumarind(&App);
+    RunFrames(1);
+    ASSERT_GE(App.DemoCube.LightCount, 1);
+    vec4 first = App.DemoCube.Lights[0].Position;
+    EXPECT_EQ(first.x, 50.0f);
+    EXPECT_EQ(first.y, 75.0f);
+    EXPECT_EQ(first.z, 50.0f);
+}
+
+TEST_F(FrameLoopTest, LongFrameIsFollowedByNoSleepAndBecomesTheFrameTime)
+{
+    Fake.WorkTicksPerFrame = 40000;
+    StartLumarind(&App);
+    RunFrames(1);
+    EXPECT_TRUE(SleepsSinceLastSwap().empty());
+    EXPECT_NEAR(App.Timing.FrameTime, 0.040f, 1e-6f);
+    RunFrames(1);
+    EXPECT_NEAR(Fake.PumpFrameTime[1], 0.040f, 1e-6f);
+}
+
+// Each case: how long the frame's own steps take, and the sleeps that follow
+// with exact sleeps and 0 ms sleeps that yield for 100 microseconds.
+struct PacingCase
+{
+    s64 WorkTicks;
+    std::vector<s32> Sleeps;
+};
+
+TEST_F(FrameLoopTest, SleepsTheTruncatedRestAndMeasuresAgainUntilTheTarget)
+{
+    const PacingCase cases[] = {
+        // 11.666 ms left: 11 ms, then 0.666 ms left: seven yields of 0.1 ms.
+        {5000, {11, 0, 0, 0, 0, 0, 0, 0}},
+        // 0.4 ms left: sleeps of 0 ms until the target is reached.
+        {16267, {0, 0, 0, 0}},
+        // 16.666 ms left: 16 ms, then yields.
+        {0, {16, 0, 0, 0, 0, 0, 0, 0}},
+        // Exactly the target: a little under it in single precision, one yield.
+        {16666, {0}},
+        {16667, {}},
+        {17000, {}},
+    };
+    for (const PacingCase& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "work " << c.WorkTicks << " us");
+        TearDown();
+        SetUp();
+        Fake.WorkTicksPerFrame = c.WorkTicks;
+        StartLumarind(&App);
+        RunFrames(1);
+        EXPECT_EQ(SleepsSinceLastSwap(), c.Sleeps);
+        EXPECT_GE(App.Timing.FrameTime, TargetFrameTime);
+        EXPECT_LT(App.Timing.FrameTime, (f32)(c.WorkTicks > 16667 ? c.WorkTicks : 16667) / 1e6f + 0.0002f);
+    }
+}
+
+TEST_F(FrameLoopTest, NextFrameIsMeasuredFromANewReadingAfterThePacing)
+{
+    Fake.WorkTicksPerFrame = 5000;
+    StartLumarind(&App);
+    RunFrames(1);
+    // The last clock reading of the frame is the next frame's start, taken
+    // after the measurement that gave dt.
+    ASSERT_GE(Fake.EventCount, 2);
+    const FakeEvent& last = Fake.Events[Fake.EventCount - 1];
+    const FakeEvent& measurement = Fake.Events[Fake.EventCount - 2];
+    EXPECT_EQ(last.Type, FakeEvent_ClockRead);
+    EXPECT_EQ(measurement.Type, FakeEvent_ClockRead);
+    EXPECT_EQ(App.Timing.FrameStart, last.Ticks);
+}
+
+TEST_F(FrameLoopTest, CloseEndsTheFrameUnderWayThenTheLoopReturnsZero)
+{
+    Fake.WorkTicksPerFrame = 2000;
+    Fake.ClosePumpNumber = 3;
+    Fake.App = nullptr; // RunLumarind keeps its own state
+    EXPECT_EQ(RunLumarind(), 0);
+    EXPECT_EQ(Running, 0);
+    EXPECT_EQ(Fake.PumpCount, 3);
+    EXPECT_EQ(Fake.SwapCount, 3);
+
+    s32 close = -1;
+    for (s32 i = 0; i < Fake.EventCount; ++i)
+        if (Fake.Events[i].Type == FakeEvent_Close) close = i;
+    ASSERT_GE(close, 0);
+    // After the close: one present, then the pacing (sleeps and readings),
+    // the last reading being the start of a frame that never comes.
+    s32 swaps = 0, sleeps = 0;
+    for (s32 i = close + 1; i < Fake.EventCount; ++i)
+    {
+        FakeEventType type = Fake.Events[i].Type;
+        EXPECT_NE(type, FakeEvent_Pump);
+        if (type == FakeEvent_Swap) swaps += 1;
+        if (type == FakeEvent_Sleep) sleeps += 1;
+    }
+    EXPECT_EQ(swaps, 1);
+    EXPECT_GE(sleeps, 1);
+    EXPECT_EQ(Fake.Events[Fake.EventCount - 1].Type, FakeEvent_ClockRead);
+}
+
+TEST_F(FrameLoopTest, AspectFollowsTheClientSizeFromTheNextFrameOn)
+{
+    StartLumarind(&App);
+    RunFrames(1);
+    EXPECT_EQ(App.ViewCamera.AspectRatio, 1.40625f);
+
+    Fake.ClientWidth = 800;
+    Fake.ClientHeight = 400;
+    RunFrames(1);
+    EXPECT_EQ(App.ViewCamera.AspectRatio, 2.0f);
+
+    // A minimised window: the aspect is not finite, the loop goes on.
+    Fake.ClientWidth = 0;
+    Fake.ClientHeight = 0;
+    RunFrames(2);
+    EXPECT_FALSE(isfinite(App.ViewCamera.AspectRatio));
+    Fake.ClientWidth = 1080;
+    Fake.ClientHeight = 0;
+    RunFrames(2);
+    EXPECT_FALSE(isfinite(App.ViewCamera.AspectRatio));
+    EXPECT_EQ(Fake.SwapCount, 6);
+    EXPECT_EQ(Running, 1);
+
+    Fake.ClientWidth = 1080;
+    Fake.ClientHeight = 768;
+    RunFrames(1);
+    EXPECT_EQ(App.ViewCamera.AspectRatio, 1.40625f);
+}
+
+//- The font file
+
+static std::vector<u8> ReadWholeFile(const char* path)
+{
+    std::vector<u8> bytes;
+    FILE* file = fopen(path, "rb");
+    if (!file) return bytes;
+    u8 buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    fclose(file);
+    return bytes;
+}
+
+TEST_F(FrameLoopTest, ReadableFontIsBakedIntoTheAtlas)
+{
+#ifndef LUMARIND_TEST_FONT
+    GTEST_SKIP() << "no test font was found at configure time";
+#else
+    std::vector<u8> font = ReadWholeFile(LUMARIND_TEST_FONT);
+    ASSERT_FALSE(font.empty());
+    Fake.FileData = font.data();
+    Fake.FileSize = (u32)font.size();
+    StartLumarind(&App);
+    EXPECT_EQ(App.FontContents.Size, font.size());
+    EXPECT_NE(App.Font.Glyphs, nullptr);
+    EXPECT_GT(App.Font.LineHeight, 0.0f);
+    EXPECT_EQ(App.Font.BakedHeight, 14.0f);
+    EXPECT_EQ(App.Font.Width, 512u);
+    RunFrames(2);
+    EXPECT_EQ(Fake.SwapCount, 2);
+#endif
+}
+
+TEST_F(FrameLoopTest, MissingOrBrokenFontLeavesTheAtlasEmptyAndFramesRun)
+{
+    std::vector<u8> truncated;
+#ifdef LUMARIND_TEST_FONT
+    truncated = ReadWholeFile(LUMARIND_TEST_FONT);
+    truncated.resize(truncated.size() / 3);
+#endif
+    const u8 garbage[] = "this is not a font, only some bytes";
+    const u8 header[] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00}; // a TrueType tag with a lying table count
+    struct
+    {
+        const char* Name;
+        const u8* Data;
+        u32 Size;
+    } cases[] = {
+        {"missing", nullptr, 0},
+        {"text", garbage, sizeof(garbage)},
+        {"header only", header, sizeof(header)},
+        {"truncated font", truncated.data(), (u32)truncated.size()},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.Data == nullptr && c.Size == 0 && strcmp(c.Name, "missing") != 0) continue;
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        Fake.FileData = c.Data;
+        Fake.FileSize = c.Size;
+        StartLumarind(&App);
+        EXPECT_EQ(App.Font.Glyphs, nullptr);
+        EXPECT_EQ(App.Font.LineHeight, 0.0f);
+        EXPECT_EQ(App.Font.TextureHandle, 0u);
+        RunFrames(2);
+        EXPECT_EQ(Fake.SwapCount, 2);
+    }
+}
