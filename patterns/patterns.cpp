@@ -35,7 +35,8 @@ void AddPattern(const PatternKind* kind, PatternSystem* system, Sculpture* sculp
 void RemovePattern(s32 index, PatternSystem* system)
 {
     Invariant(index >= 0 && index < system->PatternCount, "removal index out of range");
-    for (s32 i = index + 1; i < system->PatternCount; ++i) system->Patterns[i - 1] = system->Patterns[i];
+    for (s32 i = index + 1; i < system->PatternCount; ++i)
+        system->Patterns[i - 1] = system->Patterns[i];
     system->PatternCount -= 1;
     // The pattern below the removed one takes over; at index 0 nothing plays.
     if (system->Current >= index) system->Current -= 1;
@@ -48,7 +49,8 @@ void SelectPattern(s32 index, PatternSystem* system)
     system->Current = index;
 }
 
-void RegisterOscillatorControl(Oscillator* oscillator, s32 mode, f32 period, s32 patternId, PatternSystem* system)
+void RegisterOscillatorControl(Oscillator* oscillator, s32 mode, f32 period, s32 patternId,
+                               PatternSystem* system)
 {
     // The value starts at 0 so that an oscillator without a control (the
     // list is full and it is never advanced) still reads as a still boundary.
@@ -82,7 +84,8 @@ void UpdatePatternControls(PatternSystem* system, f32 dt)
     for (s32 i = 0; i < system->ControlCount; ++i)
     {
         PatternControl* control = &system->Controls[i];
-        if (control->Type == PatternControlType_Oscillator) AdvanceOscillator((Oscillator*)control->State, dt);
+        if (control->Type == PatternControlType_Oscillator)
+            AdvanceOscillator((Oscillator*)control->State, dt);
     }
 }
 

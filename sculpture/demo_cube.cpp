@@ -32,7 +32,8 @@ vec4 BaseCorner(s32 k)
 void CreateDemoCube(Sculpture* sculpture, MemoryArena* permanentArena)
 {
     vec4 corners[DemoCubeNodeCount];
-    for (s32 k = 0; k < DemoCubeNodeCount; ++k) corners[k] = BaseCorner(k);
+    for (s32 k = 0; k < DemoCubeNodeCount; ++k)
+        corners[k] = BaseCorner(k);
 
     sculpture->NodeCount = DemoCubeNodeCount;
     sculpture->Nodes = PushArray<LedNode>(permanentArena, DemoCubeNodeCount);
@@ -40,7 +41,8 @@ void CreateDemoCube(Sculpture* sculpture, MemoryArena* permanentArena)
     {
         // Top corners start two strips each, bottom corners one.
         s32 stripsFromNode = (k < 4) ? 2 : 1;
-        InitLedNode(&sculpture->Nodes[k], corners[k], stripsFromNode * DemoCubeLightsPerStrip, permanentArena);
+        InitLedNode(&sculpture->Nodes[k], corners[k], stripsFromNode * DemoCubeLightsPerStrip,
+                    permanentArena);
     }
 
     sculpture->StripCount = DemoCubeStripCount;
@@ -70,7 +72,8 @@ void AnimateDemoCube(Sculpture* sculpture, f32 t)
         {s, c, 0, 0}, {s, s, 0, 0}, {c, 0, c, 0}, {c, 0, s, 0},
     };
     vec4 moved[DemoCubeNodeCount];
-    for (s32 k = 0; k < DemoCubeNodeCount; ++k) moved[k] = BaseCorner(k) + offsets[k] * WobbleAmplitude;
+    for (s32 k = 0; k < DemoCubeNodeCount; ++k)
+        moved[k] = BaseCorner(k) + offsets[k] * WobbleAmplitude;
 
     for (s32 j = 0; j < DemoCubeStripCount; ++j)
         SetLedStripEndpoints(&sculpture->Strips[j], moved[StripCorners[j][0]], moved[StripCorners[j][1]]);

@@ -30,7 +30,8 @@ struct BuiltinPatternsTest : testing::Test
     {
         Model.LightCount = count;
         Model.Lights = PushArray<Led>(&Arena, (u32)count);
-        for (s32 i = 0; i < count; ++i) Model.Lights[i] = {{0.5f, 0.5f, 0.5f, 1}, positions[i]};
+        for (s32 i = 0; i < count; ++i)
+            Model.Lights[i] = {{0.5f, 0.5f, 0.5f, 1}, positions[i]};
     }
 };
 
@@ -54,13 +55,14 @@ TEST_F(BuiltinPatternsTest, SineColoursBelowTheBoundaryRedAndTheRestBlue)
     };
     const Case cases[] = {
         {0, {10, 49, 0, 1}, Red},    {0, {10, 50, 0, 1}, Blue}, // threshold exactly 50
-        {0, {0, 0, 0, 1}, Blue},                                 // y equal to the threshold
+        {0, {0, 0, 0, 1}, Blue},                                // y equal to the threshold
         {1, {0, 99, 0, 1}, Red},     {1, {0, 100, 0, 1}, Blue},
         {-1, {0, -101, 0, 1}, Red},  {-1, {0, -100, 0, 1}, Blue},
         {0, {0, -1.9f, 1, 1}, Blue}, {0, {0, -2.1f, 1, 1}, Red}, // z lowers the plane by 2 per unit
     };
     vec4 positions[ArrayCount(cases)];
-    for (size_t i = 0; i < ArrayCount(cases); ++i) positions[i] = cases[i].Position;
+    for (size_t i = 0; i < ArrayCount(cases); ++i)
+        positions[i] = cases[i].Position;
     MakeLights(positions, (s32)ArrayCount(cases));
 
     for (size_t i = 0; i < ArrayCount(cases); ++i)
@@ -85,7 +87,8 @@ TEST_F(BuiltinPatternsTest, SineWithPeriodZeroTurnsEveryLightBlue)
     oscillator->Period = 0.0f;
     UpdatePatternControls(&System, 0.5f);
     StepSequencer(&System, 0.5f);
-    for (s32 i = 0; i < 3; ++i) EXPECT_TRUE((Model.Lights[i].Color == Blue)) << i;
+    for (s32 i = 0; i < 3; ++i)
+        EXPECT_TRUE((Model.Lights[i].Color == Blue)) << i;
 }
 
 TEST_F(BuiltinPatternsTest, SolidTakesOverOnTheSwitchingFrame)
@@ -109,7 +112,8 @@ TEST_F(BuiltinPatternsTest, SolidTakesOverOnTheSwitchingFrame)
     UpdatePatternControls(&System, 0.5f);
     StepSequencer(&System, 0.5f);
     EXPECT_EQ(System.Current, 1);
-    for (s32 i = 0; i < 2; ++i) EXPECT_TRUE((Model.Lights[i].Color == Blue)) << i;
+    for (s32 i = 0; i < 2; ++i)
+        EXPECT_TRUE((Model.Lights[i].Color == Blue)) << i;
     EXPECT_EQ(Arena.Used, used);
 }
 

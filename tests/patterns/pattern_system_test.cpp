@@ -50,7 +50,8 @@ struct PatternSystemTest : testing::Test
 
     void AddRecording(s32 count)
     {
-        for (s32 i = 0; i < count; ++i) AddPattern(&RecordingKind, &System, &Model, &Arena);
+        for (s32 i = 0; i < count; ++i)
+            AddPattern(&RecordingKind, &System, &Model, &Arena);
     }
     s32 IdAt(s32 index) { return System.Patterns[index].Id; }
 };
@@ -70,7 +71,8 @@ TEST_F(PatternSystemTest, FreshSystemPlaysNothing)
     EXPECT_EQ((u8*)System.Controls, Arena.Base + 95 + 32 * sizeof(ActivePattern));
     EXPECT_EQ(Arena.Used, 95 + 32 * sizeof(ActivePattern) + 64 * sizeof(PatternControl));
 
-    for (int frame = 0; frame < 10; ++frame) StepSequencer(&System, 1.0f);
+    for (int frame = 0; frame < 10; ++frame)
+        StepSequencer(&System, 1.0f);
     EXPECT_TRUE(UpdateLog.empty());
     EXPECT_EQ(System.StepTimer, 0.0f);
 }
@@ -189,7 +191,8 @@ TEST_F(PatternSystemTest, SelectionKeepsTheRunningStep)
 
     // Rows that are not listed cannot become current.
     const s32 outside[] = {3, 32, -1, -5};
-    for (s32 index : outside) SelectPattern(index, &System);
+    for (s32 index : outside)
+        SelectPattern(index, &System);
     EXPECT_EQ(System.Current, 0);
 }
 
@@ -227,7 +230,8 @@ TEST_F(PatternSystemTest, FullPatternListTakesNoMore)
     EXPECT_EQ(System.LastId, 32);
     EXPECT_EQ(Arena.Used, used);
     EXPECT_EQ(memcmp(&firstControl, &System.Controls[0], sizeof(firstControl)), 0);
-    for (s32 i = 0; i < 32; ++i) EXPECT_EQ(IdAt(i), i + 1);
+    for (s32 i = 0; i < 32; ++i)
+        EXPECT_EQ(IdAt(i), i + 1);
 }
 
 TEST_F(PatternSystemTest, FullControlListRegistersNothingButSetsTheOscillator)
@@ -252,7 +256,8 @@ TEST_F(PatternSystemTest, FullControlListRegistersNothingButSetsTheOscillator)
     EXPECT_EQ(System.ControlCount, 64);
     EXPECT_EQ(System.LastId, 65);
     EXPECT_EQ(memcmp(afterList, listEnd, sizeof(afterList)), 0);
-    for (s32 i = 0; i < 64; ++i) EXPECT_EQ(System.Controls[i].PatternId, i + 1);
+    for (s32 i = 0; i < 64; ++i)
+        EXPECT_EQ(System.Controls[i].PatternId, i + 1);
 
     const ActivePattern& last = System.Patterns[System.PatternCount - 1];
     ASSERT_EQ(last.Id, 65);

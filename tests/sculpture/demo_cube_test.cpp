@@ -8,8 +8,8 @@ namespace
 {
 
 const vec4 BaseCorners[8] = {
-    {50, 50, 50, 50},   {-50, 50, 50, 50},   {-50, 50, -50, 50},   {50, 50, -50, 50},
-    {50, -50, 50, 50},  {-50, -50, 50, 50},  {-50, -50, -50, 50},  {50, -50, -50, 50},
+    {50, 50, 50, 50},  {-50, 50, 50, 50},  {-50, 50, -50, 50},  {50, 50, -50, 50},
+    {50, -50, 50, 50}, {-50, -50, 50, 50}, {-50, -50, -50, 50}, {50, -50, -50, 50},
 };
 const s32 StripStart[12] = {0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7};
 const s32 StripEnd[12] = {1, 2, 3, 0, 4, 5, 6, 7, 5, 6, 7, 4};
@@ -52,10 +52,12 @@ TEST_F(DemoCubeTest, BuiltWithItsCountsCornersAndLists)
         EXPECT_EQ(node.Capacity, expected) << k;
         EXPECT_EQ(node.Count, expected) << k;
         // Top nodes hold their ring strip's lights, then their vertical strip's.
-        for (s32 i = 0; i < 5; ++i) EXPECT_EQ((s32)node.LightList[i], (k < 4 ? 5 * k : 5 * (k + 4)) + i) << k;
+        for (s32 i = 0; i < 5; ++i)
+            EXPECT_EQ((s32)node.LightList[i], (k < 4 ? 5 * k : 5 * (k + 4)) + i) << k;
         if (k < 4)
         {
-            for (s32 i = 0; i < 5; ++i) EXPECT_EQ((s32)node.LightList[5 + i], 5 * (k + 4) + i) << k;
+            for (s32 i = 0; i < 5; ++i)
+                EXPECT_EQ((s32)node.LightList[5 + i], 5 * (k + 4) + i) << k;
         }
     }
     for (s32 j = 0; j < 12; ++j)
@@ -64,9 +66,11 @@ TEST_F(DemoCubeTest, BuiltWithItsCountsCornersAndLists)
         EXPECT_EQ(strip.LightCount, 5);
         EXPECT_TRUE((strip.StartPoint == BaseCorners[StripStart[j]])) << j;
         EXPECT_TRUE((strip.EndPoint == BaseCorners[StripEnd[j]])) << j;
-        for (s32 i = 0; i < 5; ++i) EXPECT_EQ((s32)strip.LightIndices[i], 5 * j + i) << j;
+        for (s32 i = 0; i < 5; ++i)
+            EXPECT_EQ((s32)strip.LightIndices[i], 5 * j + i) << j;
     }
-    for (s32 i = 0; i < 60; ++i) EXPECT_TRUE((Cube.Lights[i].Color == vec4{1, 1, 1, 1})) << i;
+    for (s32 i = 0; i < 60; ++i)
+        EXPECT_TRUE((Cube.Lights[i].Color == vec4{1, 1, 1, 1})) << i;
 }
 
 TEST_F(DemoCubeTest, ArraysComeFromTheArenaInConstructionOrder)
@@ -106,8 +110,10 @@ TEST_F(DemoCubeTest, AtTimeZeroTheStripsFollowTheMovedCorners)
         // The first light sits exactly on the start corner.
         EXPECT_TRUE((Cube.Lights[5 * j].Position == moved[StripStart[j]])) << j;
     }
-    const vec4 strip0[5] = {{50, 75, 50, 50}, {35, 70, 50, 50}, {20, 65, 50, 50}, {5, 60, 50, 50}, {-10, 55, 50, 50}};
-    const vec4 strip4[5] = {{50, 75, 50, 50}, {50, 55, 50, 50}, {50, 35, 50, 50}, {50, 15, 50, 50}, {50, -5, 50, 50}};
+    const vec4 strip0[5] = {
+        {50, 75, 50, 50}, {35, 70, 50, 50}, {20, 65, 50, 50}, {5, 60, 50, 50}, {-10, 55, 50, 50}};
+    const vec4 strip4[5] = {
+        {50, 75, 50, 50}, {50, 55, 50, 50}, {50, 35, 50, 50}, {50, 15, 50, 50}, {50, -5, 50, 50}};
     for (s32 i = 0; i < 5; ++i)
     {
         ExpectNear(Cube.Lights[i].Position, strip0[i], "strip 0 light", i);
@@ -140,8 +146,10 @@ TEST_F(DemoCubeTest, CornersWobbleByTheOffsetTableAndNodesStay)
                 EXPECT_NEAR(Cube.Lights[5 * j + i].Position.w, 50.0f, 1e-4f);
             }
         }
-        for (s32 k = 0; k < 8; ++k) EXPECT_TRUE((Cube.Nodes[k].Position == BaseCorners[k])) << k;
-        for (s32 i = 0; i < 60; ++i) EXPECT_TRUE((Cube.Lights[i].Color == vec4{1, 1, 1, 1})) << i;
+        for (s32 k = 0; k < 8; ++k)
+            EXPECT_TRUE((Cube.Nodes[k].Position == BaseCorners[k])) << k;
+        for (s32 i = 0; i < 60; ++i)
+            EXPECT_TRUE((Cube.Lights[i].Color == vec4{1, 1, 1, 1})) << i;
     }
 }
 
