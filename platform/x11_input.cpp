@@ -92,9 +92,10 @@ static void HandleKeyEvent(InputState* input, XKeyEvent* event)
     }
 }
 
+// This window's events, and keyboard map changes, which belong to no window.
 static Bool IsEventOfWindow(Display*, XEvent* event, XPointer handle)
 {
-    return event->xany.window == (Window)handle;
+    return event->xany.window == (Window)handle || event->type == MappingNotify;
 }
 
 void PumpWindowMessages(InputState* input, PlatformWindow window)
@@ -122,6 +123,16 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
                     (Atom)event.xclient.data.l[0] == X11.WmDeleteWindow)
                 {
                     CloseX11Window(native);
+                }
+                break;
+
+            // Tools such as xdotool remap keys on the fly; key syms and the
+            // Num Lock modifier are read from Xlib's copy of the map.
+            case MappingNotify:
+                if (event.xmapping.request != MappingPointer)
+                {
+                    XRefreshKeyboardMapping(&event.xmapping);
+                    X11.NumLockMask = FindNumLockMask(X11.Connection);
                 }
                 break;
 

@@ -54,6 +54,8 @@ void HandleWindowDestroyed(X11Window* window);
 // Destroys a window on the user's close request (WM_DELETE_WINDOW).
 void CloseX11Window(X11Window* window);
 
+// The modifier bit that Num Lock sets, 0 when the keyboard has none.
+unsigned int FindNumLockMask(Display* display);
 // Win32 virtual-key number for a key event, 0 when the key has none.
 u32 VirtualKeyFromKeyEvent(XKeyEvent* event);
 

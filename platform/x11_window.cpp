@@ -58,7 +58,7 @@ static int HandleX11Error(Display* display, XErrorEvent* error)
     exit(1);
 }
 
-static unsigned int FindNumLockMask(Display* display)
+unsigned int FindNumLockMask(Display* display)
 {
     unsigned int mask = 0;
     X11KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
@@ -193,24 +193,26 @@ void UpdateWindowSize(PlatformWindow* window)
     Invariant(native, "the window record has no native window");
     // A window that is gone keeps its last size for the rest of its frame.
     if (native->Destroyed) return;
-    X11ErrorTrap trap = BeginX11ErrorTrap();
-    XWindowAttributes attributes = {};
-    Status read = XGetWindowAttributes(X11.Connection, native->Handle, &attributes);
-    b32 clean = EndX11ErrorTrap(trap);
-    if (!clean && !read)
+    // One round trip per frame. A window destroyed from outside since the
+    // last pump fails here with an error that HandleX11Error expects.
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    Status read = XGetGeometry(X11.Connection, native->Handle, &root, &x, &y, &width, &height, &border, &depth);
+    if (!read)
     {
-        // Destroyed from outside since the last pump: its DestroyNotify is
-        // on the way and ends the window, which is not an error.
+        // Its DestroyNotify is on the way and ends the window: not an error.
         XEvent event;
+        XSync(X11.Connection, False);
         if (XCheckTypedWindowEvent(X11.Connection, native->Handle, DestroyNotify, &event))
         {
             HandleWindowDestroyed(native);
             return;
         }
     }
-    Invariant(read && clean, "the client size of the window cannot be read");
-    window->Width = attributes.width;
-    window->Height = attributes.height;
+    Invariant(read, "the client size of the window cannot be read");
+    window->Width = (s32)width;
+    window->Height = (s32)height;
 }
 
 //~ Drawing context

@@ -2,6 +2,8 @@
 // portable rules: characters, key indexes, the polled mouse and drag start.
 #include "tests/platform/x11_test_support.h"
 
+#include <X11/extensions/XTest.h>
+
 #include <string>
 
 class X11InputTest : public X11WindowTest
@@ -143,4 +145,53 @@ TEST_F(X11InputTest, HeldButtonWentDownOnceAndDragStartStaysAtThePress)
     ASSERT_TRUE(KeyIs(KeyCode_MouseRightButton, false));
     TestXClick(User, 2);
     EXPECT_EQ(Input.Current->Keys[KeyCode_MouseLeftButton], 0);
+}
+
+TEST_F(X11InputTest, NumberPadDigitsNeedNumLockAndTheMapping)
+{
+    InitInputState(&Input, true, true);
+    // Num Lock off: the 0 key of the pad is Insert, which has no index.
+    TapAndSettle(XK_KP_0, false);
+    EXPECT_EQ(Input.Current->Keys[KeyCode_Num0], 0);
+
+    TapAndSettle(XK_Num_Lock, false);
+    ASSERT_TRUE(TestXPressKey(User, XK_KP_0));
+    ASSERT_TRUE(KeyIs(KeyCode_Num0, true));
+    ASSERT_TRUE(TestXReleaseKey(User, XK_KP_0));
+    ASSERT_TRUE(KeyIs(KeyCode_Num0, false));
+
+    // Without the mapping the pad digit is typed as its character.
+    InitInputState(&Input, false, true);
+    TapAndSettle(XK_KP_7, false);
+    EXPECT_EQ(Input.Current->Keys[KeyCode_Num7], 0);
+    EXPECT_NE(Input.Current->Keys[KeyCode_7], 0);
+    TapAndSettle(XK_Num_Lock, false);
+}
+
+TEST_F(X11InputTest, KeysRemappedWhileRunningAreReadWithTheNewMap)
+{
+    // As xdotool does for a key sym the keyboard lacks: give a spare key
+    // code the F5 key sym, then press it.
+    int first = 0, last = 0, perCode = 0;
+    XDisplayKeycodes(User, &first, &last);
+    KeySym* map = XGetKeyboardMapping(User, (X11KeyCode)first, last - first + 1, &perCode);
+    int spare = 0;
+    for (int code = last; code >= first && !spare; code -= 1)
+    {
+        bool empty = true;
+        for (int i = 0; i < perCode; i += 1) empty = empty && map[(code - first) * perCode + i] == NoSymbol;
+        if (empty) spare = code;
+    }
+    XFree(map);
+    ASSERT_NE(spare, 0) << "no spare key code";
+    KeySym f5 = XK_F5;
+    XChangeKeyboardMapping(User, spare, 1, &f5, 1);
+    TestXSync(User);
+    // The program's F5 key now has two codes; press the new one.
+    XTestFakeKeyEvent(User, (unsigned)spare, True, CurrentTime);
+    TestXSync(User);
+    EXPECT_TRUE(KeyIs(KeyCode_F5, true));
+    XTestFakeKeyEvent(User, (unsigned)spare, False, CurrentTime);
+    TestXSync(User);
+    EXPECT_TRUE(KeyIs(KeyCode_F5, false));
 }

@@ -34,7 +34,7 @@ class X11WindowTest : public ::testing::Test
         CreateOpenGLContext(*Window);
         InitInputState(&Input, false, true);
         // From here on any X error of the program fails the test.
-        XSetErrorHandler(CountXError);
+        ProgramErrorHandler = XSetErrorHandler(CountXError);
         User = TestXOpenDisplay();
         ASSERT_NE(User, nullptr);
     }
@@ -74,6 +74,7 @@ class X11WindowTest : public ::testing::Test
 
     TestXWindow Handle() const { return (TestXWindow)Window->Handle; }
 
+    int (*ProgramErrorHandler)(Display*, XErrorEvent*) = nullptr;
     PlatformWindow* Window = nullptr;
     InputState Input = {};
     TestXDisplay* User = nullptr;

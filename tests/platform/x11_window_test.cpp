@@ -149,7 +149,10 @@ TEST_F(X11WindowTest, CloseRequestDestroysTheWindowAndCallsBackOnce)
 
 TEST_F(X11WindowTest, WindowDestroyedFromOutsideCallsBackOnce)
 {
-    // As a tool that destroys the window behind the program's back.
+    // As a tool that destroys the window behind the program's back. The
+    // requests already on their way name a window that is gone; the
+    // program's own handler expects those errors and lets nothing else by.
+    XSetErrorHandler(ProgramErrorHandler);
     XDestroyWindow(User, Handle());
     TestXSync(User);
     ASSERT_TRUE(FramesUntil([] { return CloseCount > 0; }));
@@ -191,4 +194,32 @@ TEST(X11WindowDeathTest, NoDisplayNamesTheCause)
             CreatePlatformWindow("Lumarind", "Lumarind", 1080, 768, nullptr);
         },
         testing::ExitedWithCode(1), "Lumarind: X11: cannot open display :4097");
+}
+
+TEST_F(X11WindowTest, ClosingAWindowWithoutCallbackLeavesTheOtherAlone)
+{
+    PlatformWindow* second = CreatePlatformWindow("Second", "Lumarind", 200, 100, nullptr);
+    ASSERT_NE(second->Handle, 0u);
+    EXPECT_EQ(second->Id, 1);
+    UpdateWindowSize(second);
+    EXPECT_EQ(second->Width, 200);
+    EXPECT_EQ(second->Height, 100);
+
+    ASSERT_TRUE(TestXSendClose(User, (TestXWindow)second->Handle));
+    ASSERT_TRUE(TestXSendClose(User, Handle()));
+    // The second window's pump takes only its own close: no callback runs.
+    InputState secondInput = {};
+    InitInputState(&secondInput, false, true);
+    for (s32 frame = 0; frame < 20; frame += 1)
+    {
+        UpdateWindowSize(second);
+        PumpWindowMessages(&secondInput, *second);
+        TestXSleepMilliseconds(5);
+    }
+    EXPECT_EQ(TestXFindWindow(User, "Second", 0), 0u);
+    EXPECT_EQ(CloseCount, 0);
+    EXPECT_EQ(TestXFindWindow(User, "Lumarind", 0), Handle());
+    // The first window's close was left in the queue for its own pump.
+    ASSERT_TRUE(FramesUntil([] { return CloseCount > 0; }));
+    EXPECT_EQ(CloseCount, 1);
 }
