@@ -1,1 +1,357 @@
-// Placeholder: not written yet.
+// The font check's entry: the font's place in the file, its table directory
+// and the whole-font tables, then each printable glyph in turn. Every read
+// mirrors one that stb_truetype makes, so a check that passes means stb finds
+// the same bytes inside the file.
+#include "render/font_check_internal.h"
+
+#include <math.h>
+
+//- Bounded reads
+
+b32 SpanHolds(const SpanReader* reader, u64 offset, u64 count)
+{
+    return offset >= reader->Span.Start && offset <= reader->Span.End && count <= reader->Span.End - offset;
+}
+
+u32 ReadU8(SpanReader* reader, u64 offset)
+{
+    if (!SpanHolds(reader, offset, 1))
+    {
+        reader->Ok = 0;
+        return 0;
+    }
+    return reader->Data[offset];
+}
+
+u32 ReadU16(SpanReader* reader, u64 offset)
+{
+    if (!SpanHolds(reader, offset, 2))
+    {
+        reader->Ok = 0;
+        return 0;
+    }
+    const u8* p = reader->Data + offset;
+    return ((u32)p[0] << 8) | p[1];
+}
+
+s32 ReadS16(SpanReader* reader, u64 offset)
+{
+    return (s16)(u16)ReadU16(reader, offset);
+}
+
+u32 ReadU32(SpanReader* reader, u64 offset)
+{
+    if (!SpanHolds(reader, offset, 4))
+    {
+        reader->Ok = 0;
+        return 0;
+    }
+    const u8* p = reader->Data + offset;
+    return ((u32)p[0] << 24) | ((u32)p[1] << 16) | ((u32)p[2] << 8) | p[3];
+}
+
+//- Where the font starts (stbtt_GetFontOffsetForIndex with index 0)
+
+static b32 IsFontTag(const u8* p)
+{
+    static const u8 Tags[5][4] = {{'1', 0, 0, 0}, {'t', 'y', 'p', '1'}, {'O', 'T', 'T', 'O'}, {0, 1, 0, 0},
+                                  {'t', 'r', 'u', 'e'}};
+    for (u32 i = 0; i < ArrayCount(Tags); ++i)
+    {
+        if (p[0] == Tags[i][0] && p[1] == Tags[i][1] && p[2] == Tags[i][2] && p[3] == Tags[i][3])
+        {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The offset stb will return, or -1 when it returns none or one that does not
+// lead to a font header inside the file. The caller has checked size >= 12.
+static s64 FindFontStart(const u8* data, u32 size)
+{
+    SpanReader file = {data, {0, size}, 1};
+    if (IsFontTag(data))
+    {
+        return 0;
+    }
+    if (data[0] != 't' || data[1] != 't' || data[2] != 'c' || data[3] != 'f')
+    {
+        return -1;
+    }
+    u32 version = ReadU32(&file, 4);
+    if (version != 0x00010000 && version != 0x00020000)
+    {
+        return -1;
+    }
+    s32 fontCount = (s32)ReadU32(&file, 8);
+    if (fontCount <= 0)
+    {
+        return -1;
+    }
+    u32 offset = ReadU32(&file, 12);
+    // stb hands the offset back as an int; a font header needs 12 bytes.
+    if (!file.Ok || offset > 0x7FFFFFFF || (u64)offset + 12 > size || !IsFontTag(data + offset))
+    {
+        return -1;
+    }
+    return offset;
+}
+
+//- Table directory
+
+// The first directory entry with the tag, as stb's table search finds it.
+// Found but unusable (outside the file) gives 0 with *present set.
+static b32 FindTable(const CheckedFont& font, u32 fontStart, u32 tableCount, const char* tag, FontSpan* span,
+                     b32* present)
+{
+    *present = 0;
+    for (u32 i = 0; i < tableCount; ++i)
+    {
+        const u8* entry = font.Data + fontStart + 12 + 16 * (u64)i;
+        if (entry[0] == (u8)tag[0] && entry[1] == (u8)tag[1] && entry[2] == (u8)tag[2] && entry[3] == (u8)tag[3])
+        {
+            SpanReader directory = {font.Data, {0, font.Size}, 1};
+            u64 offset = ReadU32(&directory, (u64)(entry - font.Data) + 8);
+            u64 length = ReadU32(&directory, (u64)(entry - font.Data) + 12);
+            // stb takes an offset of 0 for a missing table.
+            if (offset == 0)
+            {
+                return 0;
+            }
+            *present = 1;
+            // stb keeps table offsets in ints.
+            if (offset + length > font.Size || offset + length > 0x7FFFFFFF)
+            {
+                return 0;
+            }
+            span->Start = offset;
+            span->End = offset + length;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static b32 FindRequiredTable(const CheckedFont& font, u32 fontStart, u32 tableCount, const char* tag,
+                             FontSpan* span)
+{
+    b32 present;
+    return FindTable(font, fontStart, tableCount, tag, span, &present);
+}
+
+//- Whole-font tables
+
+// head: stb reads only indexToLocFormat, but a head without its magic number,
+// with a unitsPerEm outside 16..16384 or an unknown loca format is not a font.
+static b32 CheckHead(const CheckedFont& font, FontSpan head, u32* indexToLocFormat)
+{
+    SpanReader reader = {font.Data, head, 1};
+    if (head.End - head.Start < 54)
+    {
+        return 0;
+    }
+    u32 magic = ReadU32(&reader, head.Start + 12);
+    u32 unitsPerEm = ReadU16(&reader, head.Start + 18);
+    *indexToLocFormat = ReadU16(&reader, head.Start + 50);
+    return reader.Ok && magic == 0x5F0F3CF5 && unitsPerEm >= 16 && unitsPerEm <= 16384 && *indexToLocFormat <= 1;
+}
+
+// hhea and hmtx: the vertical metrics give the scale, so ascent - descent must
+// be positive; the long metrics must all lie in hmtx.
+static b32 CheckHorizontalMetrics(CheckedFont* font, FontSpan hhea)
+{
+    SpanReader reader = {font->Data, hhea, 1};
+    if (hhea.End - hhea.Start < 36)
+    {
+        return 0;
+    }
+    s32 ascent = ReadS16(&reader, hhea.Start + 4);
+    s32 descent = ReadS16(&reader, hhea.Start + 6);
+    font->NumLongHorMetrics = ReadU16(&reader, hhea.Start + 34);
+    s32 height = ascent - descent;
+    if (!reader.Ok || height <= 0 || font->NumLongHorMetrics == 0 ||
+        4 * (u64)font->NumLongHorMetrics > font->Hmtx.End - font->Hmtx.Start)
+    {
+        return 0;
+    }
+    // Exactly as stbtt_ScaleForPixelHeight computes it.
+    font->Scale = (f32)FontCheckPixelHeight / (f32)height;
+    return isfinite(font->Scale) && font->Scale > 0.0f;
+}
+
+// The encoding records of cmap: stb keeps the last Unicode one it meets.
+static b32 FindIndexMap(CheckedFont* font)
+{
+    SpanReader reader = {font->Data, font->Cmap, 1};
+    u64 cmap = font->Cmap.Start;
+    u32 recordCount = ReadU16(&reader, cmap + 2);
+    if (!reader.Ok || cmap + 4 + 8 * (u64)recordCount > font->Cmap.End)
+    {
+        return 0;
+    }
+    font->IndexMap = 0;
+    for (u32 i = 0; i < recordCount; ++i)
+    {
+        u64 record = cmap + 4 + 8 * (u64)i;
+        u32 platform = ReadU16(&reader, record);
+        u32 encoding = ReadU16(&reader, record + 2);
+        b32 unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+        if (unicode)
+        {
+            // stb adds in 32 bits.
+            font->IndexMap = (u32)cmap + ReadU32(&reader, record + 4);
+        }
+    }
+    return reader.Ok && font->IndexMap != 0 && CheckCmapSubtable(*font);
+}
+
+static b32 SetUpFont(const u8* data, u32 size, u32 fontStart, CheckedFont* font)
+{
+    font->Data = data;
+    font->Size = size;
+    SpanReader file = {data, {0, size}, 1};
+    u32 tableCount = ReadU16(&file, fontStart + 4);
+    if (!file.Ok || tableCount == 0 || fontStart + 12 + 16 * (u64)tableCount > size)
+    {
+        return 0;
+    }
+
+    FontSpan head = {}, hhea = {};
+    if (!FindRequiredTable(*font, fontStart, tableCount, "cmap", &font->Cmap) ||
+        !FindRequiredTable(*font, fontStart, tableCount, "head", &head) ||
+        !FindRequiredTable(*font, fontStart, tableCount, "hhea", &hhea) ||
+        !FindRequiredTable(*font, fontStart, tableCount, "hmtx", &font->Hmtx))
+    {
+        return 0;
+    }
+
+    b32 hasGlyf;
+    if (FindTable(*font, fontStart, tableCount, "glyf", &font->Glyf, &hasGlyf))
+    {
+        if (!FindRequiredTable(*font, fontStart, tableCount, "loca", &font->Loca))
+        {
+            return 0;
+        }
+    }
+    else if (hasGlyf)
+    {
+        return 0;
+    }
+    else
+    {
+        font->IsCff = 1;
+        if (!FindRequiredTable(*font, fontStart, tableCount, "CFF ", &font->CffTable) ||
+            !CheckCffSetUp(font, (u32)font->CffTable.Start))
+        {
+            return 0;
+        }
+    }
+
+    FontSpan maxp = {};
+    b32 hasMaxp;
+    if (FindTable(*font, fontStart, tableCount, "maxp", &maxp, &hasMaxp))
+    {
+        SpanReader reader = {data, maxp, 1};
+        font->NumGlyphs = ReadU16(&reader, maxp.Start + 4);
+        if (!reader.Ok)
+        {
+            return 0;
+        }
+    }
+    else if (hasMaxp)
+    {
+        return 0;
+    }
+    else
+    {
+        font->NumGlyphs = 0xFFFF; // stb's value without maxp
+    }
+
+    return FindIndexMap(font) && CheckHead(*font, head, &font->IndexToLocFormat) && CheckHorizontalMetrics(font, hhea);
+}
+
+//- One glyph
+
+// stbtt_GetGlyphHMetrics: a long metric, or the last advance and a bearing
+// from the array that follows the long metrics.
+static b32 CheckHorizontalMetricsOfGlyph(const CheckedFont& font, s32 glyphIndex)
+{
+    SpanReader reader = {font.Data, font.Hmtx, 1};
+    u64 hmtx = font.Hmtx.Start;
+    u64 longCount = font.NumLongHorMetrics;
+    if ((u64)glyphIndex < longCount)
+    {
+        ReadU32(&reader, hmtx + 4 * (u64)glyphIndex);
+    }
+    else
+    {
+        ReadU16(&reader, hmtx + 4 * (longCount - 1));
+        ReadU16(&reader, hmtx + 4 * longCount + 2 * ((u64)glyphIndex - longCount));
+    }
+    return reader.Ok;
+}
+
+// stbtt_GetGlyphBitmapBoxSubpixel with shifts of 0, as stb rounds it.
+static void PixelBox(const GlyphOutline& outline, f32 scale, s32 box[4])
+{
+    box[0] = box[1] = box[2] = box[3] = 0;
+    if (outline.HasBox)
+    {
+        box[0] = (s32)floor((f64)((f32)outline.BoxX0 * scale + 0.0f));
+        box[1] = (s32)floor((f64)((f32)(-outline.BoxY1) * scale + 0.0f));
+        box[2] = (s32)ceil((f64)((f32)outline.BoxX1 * scale + 0.0f));
+        box[3] = (s32)ceil((f64)((f32)(-outline.BoxY0) * scale + 0.0f));
+    }
+}
+
+static b32 CheckGlyph(const CheckedFont& font, s32 codepoint)
+{
+    s32 glyphIndex;
+    if (!FindGlyphIndexChecked(font, codepoint, &glyphIndex) || glyphIndex < 0 ||
+        !CheckHorizontalMetricsOfGlyph(font, glyphIndex))
+    {
+        return 0;
+    }
+
+    GlyphOutline outline = {};
+    b32 ok = font.IsCff ? CheckCffGlyph(font, glyphIndex, &outline) : CheckTrueTypeGlyph(font, glyphIndex, &outline);
+    if (!ok)
+    {
+        return 0;
+    }
+    // The rasteriser counts on the outline lying inside the box it fills: an
+    // edge wholly above a box that starts at row 0 trips its assertions.
+    if (outline.HasPoints && (!outline.HasBox || outline.MinX < outline.BoxX0 || outline.MaxX > outline.BoxX1 ||
+                              outline.MinY < outline.BoxY0 || outline.MaxY > outline.BoxY1))
+    {
+        return 0;
+    }
+    s32 box[4];
+    PixelBox(outline, font.Scale, box);
+    s32 width = box[2] - box[0];
+    s32 height = box[3] - box[1];
+    return width >= 0 && height >= 0 && width <= FontCheckMaxGlyphPixels && height <= FontCheckMaxGlyphPixels;
+}
+
+FontCheck CheckFontFile(const u8* data, u32 size)
+{
+    FontCheck result = {};
+    if (!data || size < 12)
+    {
+        return result;
+    }
+    s64 fontStart = FindFontStart(data, size);
+    CheckedFont font = {};
+    if (fontStart < 0 || !SetUpFont(data, size, (u32)fontStart, &font))
+    {
+        return result;
+    }
+    result.Accepted = 1;
+    result.FontOffset = (s32)fontStart;
+    for (s32 i = 0; i < FontCharacterCount; ++i)
+    {
+        result.GlyphSound[i] = (u8)CheckGlyph(font, FontFirstCharacter + i);
+    }
+    return result;
+}

@@ -10,9 +10,22 @@ enum
 {
     FontFirstCharacter = 32,
     FontLastCharacter = 126,
-    FontCharacterCount = 95
+    FontCharacterCount = 95,
+    // Glyph boxes are judged at the bake's pixel height. A sound glyph's
+    // bitmap box is at most FontCheckMaxGlyphPixels on each side, so the 95
+    // bitmaps together stay far inside the bake's 4 MiB scratch arena.
+    FontCheckPixelHeight = 14,
+    FontCheckMaxGlyphPixels = 128
 };
 
+// Accepted: stbtt_GetFontOffsetForIndex(data, 0), stbtt_InitFont(data,
+// FontOffset), stbtt_ScaleForPixelHeight and stbtt_GetFontVMetrics stay inside
+// the bytes, and the scale at FontCheckPixelHeight is finite and positive.
+// GlyphSound[i]: stbtt_GetCodepointHMetrics, stbtt_GetCodepointBitmapBoxSubpixel
+// and stbtt_MakeCodepointBitmapSubpixel for character 32 + i, at that scale and
+// with shifts of 0, stay inside the bytes and the box is well-formed and small.
+// A glyph that is not sound must get no stb call at all. Nothing is set when
+// Accepted is 0.
 struct FontCheck
 {
     b32 Accepted;                        // the font set-up may run on these bytes
