@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <vector>
 
 // A vertex as feedback mode reports it: window x, y, depth 0..1, and colour.
@@ -293,3 +294,121 @@ TEST_F(OverlayGLTest, AxisMarkersAreThreeRowsOfFifteenSquares)
         EXPECT_NEAR(maxY - minY, 6.0f, 1e-3f);
     }
 }
+
+//- Status lines
+
+#ifdef LUMARIND_TEST_FONT
+#include <stdio.h>
+#include <string.h>
+
+// The test font baked as the program bakes it at start-up.
+struct BakedTestFont
+{
+    std::vector<u8> Bytes;
+    MemoryArena Permanent, Scratch;
+    FontAtlas Atlas;
+};
+
+static bool BakeTestFont(BakedTestFont* font)
+{
+    FILE* file = fopen(LUMARIND_TEST_FONT, "rb");
+    if (!file) return false;
+    u8 buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) font->Bytes.insert(font->Bytes.end(), buffer, buffer + got);
+    fclose(file);
+    FontCheck check = CheckFontFile(font->Bytes.data(), (u32)font->Bytes.size());
+    if (!check.Accepted) return false;
+    stbtt_fontinfo info;
+    memset(&info, 0, sizeof(info));
+    if (!stbtt_InitFont(&info, font->Bytes.data(), check.FontOffset)) return false;
+    InitMemoryArena(&font->Permanent, 4 * 1024 * 1024);
+    InitMemoryArena(&font->Scratch, 4 * 1024 * 1024);
+    font->Atlas = BakeFontAtlas(info, 14, 512, &font->Permanent, &font->Scratch, check);
+    return true;
+}
+
+static void ReleaseTestFont(BakedTestFont* font)
+{
+    free(font->Permanent.Base);
+    free(font->Scratch.Base);
+}
+
+struct GlyphQuad
+{
+    f32 Left, Bottom;
+};
+
+TEST_F(OverlayGLTest, StatusLinesSitOnTwoBaselinesBelowTheTopEdge)
+{
+    BakedTestFont font;
+    ASSERT_TRUE(BakeTestFont(&font));
+    const f32 lineHeight = font.Atlas.LineHeight;
+    ASSERT_GT(lineHeight, 10.0f);
+
+    Camera camera = DefaultCamera(1080, 768);
+    for (s32 height : {768, 500})
+    {
+        SCOPED_TRACE(::testing::Message() << "client height " << height);
+        PlatformWindow window = Window(1080, height);
+        Begin3DFrame(window, camera);
+        Begin2DOverlay(window);
+        std::vector<FeedbackVertex> vertices =
+            CaptureFeedback([&] { DrawStatusText(camera, &font.Atlas, window, 1.0f / 60.0f); });
+        ASSERT_GT(vertices.size(), 6u * 20);
+        ASSERT_EQ(vertices.size() % 6, 0u);
+
+        // Glyph quads in drawing order; the pen going back to the left edge
+        // starts the second line.
+        std::vector<GlyphQuad> lines[2];
+        s32 line = 0;
+        f32 lastLeft = -1;
+        for (size_t at = 0; at < vertices.size(); at += 6)
+        {
+            GlyphQuad quad = {vertices[at].x, vertices[at].y};
+            for (size_t i = at; i < at + 6; ++i)
+            {
+                quad.Left = fminf(quad.Left, vertices[i].x);
+                quad.Bottom = fminf(quad.Bottom, vertices[i].y);
+                EXPECT_TRUE(vertices[i].r == 1 && vertices[i].g == 1 && vertices[i].b == 1 && vertices[i].a == 1);
+            }
+            if (quad.Left < lastLeft - 100) line = 1;
+            ASSERT_LT(line, 2);
+            lines[line].push_back(quad);
+            lastLeft = quad.Left;
+        }
+        ASSERT_FALSE(lines[1].empty());
+
+        // Most glyphs stand on the baseline: the most common bottom edge is it.
+        const f32 baselines[2] = {(f32)height - lineHeight - 5, (f32)height - 2 * lineHeight - 5};
+        for (s32 l = 0; l < 2; ++l)
+        {
+            std::vector<f32> bottoms;
+            for (const GlyphQuad& q : lines[l]) bottoms.push_back(roundf(q.Bottom));
+            f32 common = bottoms[0];
+            size_t best = 0;
+            for (f32 b : bottoms)
+            {
+                size_t n = (size_t)std::count(bottoms.begin(), bottoms.end(), b);
+                if (n > best) best = n, common = b;
+            }
+            EXPECT_NEAR(common, baselines[l], 1.5f) << "line " << l + 1;
+            EXPECT_NEAR(lines[l][0].Left, 10.0f, 2.0f) << "line " << l + 1;
+        }
+    }
+    ReleaseTestFont(&font);
+}
+
+TEST_F(OverlayGLTest, StatusLinesWithoutAFontDrawNothing)
+{
+    FontAtlas empty = {};
+    PlatformWindow window = Window(1080, 768);
+    Camera camera = DefaultCamera(1080, 768);
+    Begin3DFrame(window, camera);
+    Begin2DOverlay(window);
+    std::vector<FeedbackVertex> vertices =
+        CaptureFeedback([&] { DrawStatusText(camera, &empty, window, 0.02f); });
+    EXPECT_TRUE(vertices.empty());
+    EXPECT_EQ(empty.TextureHandle, 0u);
+}
+#endif
