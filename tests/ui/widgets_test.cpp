@@ -4,8 +4,6 @@
 
 #include "render/font.h"
 
-#include <algorithm>
-#include <functional>
 #include <vector>
 
 // The program's style as the user sees it.
@@ -324,46 +322,6 @@ class WidgetTextTest : public WidgetTest
 
 TestFont WidgetTextTest::Font = {};
 
-struct PixelBox
-{
-    s32 MinX, MinY, MaxX, MaxY; // inclusive; empty when MinX > MaxX
-};
-
-// Where DrawString puts the glyph quads of the text whose pen starts at origin.
-static PixelBox TextBox(const char* text, vec2 origin, const FontAtlas* atlas)
-{
-    f32 minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-    f32 penX = origin.x;
-    for (const char* c = text; *c; ++c)
-    {
-        s32 index = GetGlyphIndex((u8)*c, atlas);
-        if (index < 0) continue;
-        GlyphInfo glyph = atlas->Glyphs[index];
-        if (glyph.X1 > glyph.X0)
-        {
-            minX = Min(minX, penX + (f32)glyph.X0);
-            maxX = Max(maxX, penX + (f32)glyph.X1);
-            minY = Min(minY, origin.y - (f32)glyph.Y1);
-            maxY = Max(maxY, origin.y - (f32)glyph.Y0);
-        }
-        penX += (f32)glyph.Advance * atlas->Scale;
-    }
-    return {(s32)floorf(minX) - 1, (s32)floorf(minY) - 1, (s32)ceilf(maxX), (s32)ceilf(maxY)};
-}
-
-// The pixels that differ between two read-backs of the same area.
-static PixelBox ChangedPixels(const std::vector<u8>& a, const std::vector<u8>& b, s32 x, s32 y, s32 width)
-{
-    PixelBox box = {1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-    for (size_t i = 0; i < a.size(); i += 4)
-    {
-        if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2]) continue;
-        s32 px = x + (s32)(i / 4) % width, py = y + (s32)(i / 4) / width;
-        box = {std::min(box.MinX, px), std::min(box.MinY, py), std::max(box.MaxX, px), std::max(box.MaxY, py)};
-    }
-    return box;
-}
-
 TEST_F(WidgetTextTest, TextIsDrawnOnTopOfTheWidgetAtItsOrigin)
 {
     if (!Font.Baked) GTEST_SKIP() << "the default font is not installed";
@@ -375,7 +333,7 @@ TEST_F(WidgetTextTest, TextIsDrawnOnTopOfTheWidgetAtItsOrigin)
         const char* Name;
         const char* Text;
         vec2 Origin;
-        std::function<void(InterfaceConfig, const InputState*)> Draw;
+        void (*Draw)(InterfaceConfig, const InputState*);
     };
     const TextCase cases[] = {
         {"panel title", "Library", {27, 198 - lineHeight},
@@ -393,28 +351,28 @@ TEST_F(WidgetTextTest, TextIsDrawnOnTopOfTheWidgetAtItsOrigin)
              Slider(SliderMin, SliderMax, "Slider", 0.5f, config, input);
          }},
     };
-    // The same frame without glyphs (same line height) is the reference.
+    // The reference: the widget without glyphs (same line height), then the
+    // text drawn over it with DrawString itself at the expected origin.
     FontAtlas withoutGlyphs = Font.Atlas;
     withoutGlyphs.Characters = nullptr;
+    const vec4 white = {1, 1, 1, 1};
     const s32 x = 0, y = 50, width = 700, height = 200;
-    std::vector<u8> plain((size_t)width * height * 4), text(plain.size());
+    std::vector<u8> plain((size_t)width * height * 4), reference(plain.size()), drawn(plain.size());
     for (const TextCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
         BeginTestFrame();
         c.Draw(MakeInterfaceConfig(&withoutGlyphs), &Input);
         ReadGLTestPixels(x, y, width, height, plain.data());
+        DrawString(c.Text, &Font.Atlas, 14, c.Origin, white);
+        ReadGLTestPixels(x, y, width, height, reference.data());
         BeginTestFrame();
         c.Draw(MakeInterfaceConfig(&Font.Atlas), &Input);
-        ReadGLTestPixels(x, y, width, height, text.data());
+        ReadGLTestPixels(x, y, width, height, drawn.data());
 
-        PixelBox drawn = ChangedPixels(plain, text, x, y, width);
-        PixelBox expected = TextBox(c.Text, c.Origin, &Font.Atlas);
-        // Text drawn under the widget's rectangles would change nothing here.
-        ASSERT_LE(drawn.MinX, drawn.MaxX) << "no text on top of the widget";
-        EXPECT_GE(drawn.MinX, expected.MinX);
-        EXPECT_GE(drawn.MinY, expected.MinY);
-        EXPECT_LE(drawn.MaxX, expected.MaxX);
-        EXPECT_LE(drawn.MaxY, expected.MaxY);
+        EXPECT_NE(plain, reference) << "the text left no mark";
+        size_t differing = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != reference[i];
+        EXPECT_EQ(differing, 0u) << "text not at its origin, or not on top of the widget";
     }
 }
