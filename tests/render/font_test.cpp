@@ -347,6 +347,22 @@ TEST_F(FontBakeTest, SmallAtlasesLeaveOutWhatDoesNotFit)
     }
 }
 
+TEST_F(FontBakeTest, TheFileCheckOfTheTrustedFontBakesTheSameAtlas)
+{
+    FontCheck checked = CheckFontFile(Font.Bytes.data(), (u32)Font.Bytes.size());
+    ASSERT_TRUE(checked.Accepted);
+    EXPECT_EQ(checked.FontOffset, Font.Check.FontOffset);
+    Arenas trustedArenas, checkedArenas;
+    FontAtlas trusted = Bake(14, 512, &trustedArenas);
+    FontAtlas atlas =
+        BakeFontAtlas(Font.Info, 14, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
+    for (s32 i = 0; i < FontCharacterCount; ++i) EXPECT_TRUE(checked.GlyphSound[i]) << (char)(32 + i);
+    EXPECT_EQ(memcmp(atlas.Characters, trusted.Characters, FontCharacterCount), 0);
+    EXPECT_EQ(memcmp((const void*)atlas.Glyphs, (const void*)trusted.Glyphs, sizeof(GlyphInfo) * FontCharacterCount),
+              0);
+    EXPECT_EQ(memcmp((const void*)atlas.Pixels, (const void*)trusted.Pixels, 512 * 512 * 4), 0);
+}
+
 //~ Drawing
 
 TEST(FontGlyphIndexTest, CharactersOutsideThePrintableRangeHaveNoGlyph)
