@@ -11,6 +11,8 @@
 
 inline s32 CloseCount;
 inline s32 XErrorCount;
+// The platform's own X error handler, installed when it connects.
+inline int (*ProgramErrorHandler)(Display*, XErrorEvent*);
 
 inline void CountClose(PlatformWindow*) { CloseCount += 1; }
 
@@ -34,14 +36,19 @@ class X11WindowTest : public ::testing::Test
         CreateOpenGLContext(*Window);
         InitInputState(&Input, false, true);
         // From here on any X error of the program fails the test.
-        ProgramErrorHandler = XSetErrorHandler(CountXError);
+        int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(CountXError);
+        if (previous != CountXError) ProgramErrorHandler = previous;
         User = TestXOpenDisplay();
         ASSERT_NE(User, nullptr);
     }
 
+    // The window goes with its test, so that tests run one after another in
+    // one process (16 windows at most) do not see each other's windows.
     void TearDown() override
     {
         TestXCloseDisplay(User);
+        X11Window* native = Window ? FindX11Window(NativeWindow(Window->Handle)) : nullptr;
+        if (native) CloseX11Window(native);
         if (X11.Connection) XSync(X11.Connection, False);
         EXPECT_EQ(XErrorCount, 0);
     }
@@ -74,7 +81,6 @@ class X11WindowTest : public ::testing::Test
 
     TestXWindow Handle() const { return (TestXWindow)Window->Handle; }
 
-    int (*ProgramErrorHandler)(Display*, XErrorEvent*) = nullptr;
     PlatformWindow* Window = nullptr;
     InputState Input = {};
     TestXDisplay* User = nullptr;

@@ -20,7 +20,6 @@ TEST_F(X11WindowTest, NamedLumarindWithTheRequestedClientSize)
     EXPECT_STREQ(instance, "Lumarind");
     EXPECT_STREQ(className, "Lumarind");
 
-    EXPECT_EQ(Window->Id, 0);
     EXPECT_EQ(Window->Width, 1080);
     EXPECT_EQ(Window->Height, 768);
     EXPECT_EQ(Window->ClockFrequency, 1000000000);
@@ -200,7 +199,7 @@ TEST_F(X11WindowTest, ClosingAWindowWithoutCallbackLeavesTheOtherAlone)
 {
     PlatformWindow* second = CreatePlatformWindow("Second", "Lumarind", 200, 100, nullptr);
     ASSERT_NE(second->Handle, 0u);
-    EXPECT_EQ(second->Id, 1);
+    EXPECT_EQ(second->Id, Window->Id + 1);
     UpdateWindowSize(second);
     EXPECT_EQ(second->Width, 200);
     EXPECT_EQ(second->Height, 100);
@@ -222,4 +221,14 @@ TEST_F(X11WindowTest, ClosingAWindowWithoutCallbackLeavesTheOtherAlone)
     // The first window's close was left in the queue for its own pump.
     ASSERT_TRUE(FramesUntil([] { return CloseCount > 0; }));
     EXPECT_EQ(CloseCount, 1);
+    X11Window* native = FindX11Window(NativeWindow(second->Handle));
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(native->Destroyed);
+}
+
+TEST(X11WindowDeathTest, SizeOfAWindowThatNeverOpenedStops)
+{
+    // The slot of a window that could not be opened has a null handle.
+    PlatformWindow unopened = {};
+    EXPECT_DEATH(UpdateWindowSize(&unopened), "");
 }
