@@ -79,7 +79,11 @@ static void ConnectToServer()
 {
     if (X11.Connection) return;
     Display* display = XOpenDisplay(nullptr);
-    if (!display) StopWithMessage("X11: cannot open display ", XDisplayName(nullptr));
+    if (!display)
+    {
+        const char* name = XDisplayName(nullptr);
+        StopWithMessage("X11: cannot open display ", name && name[0] ? name : "(DISPLAY is not set)");
+    }
     X11.Connection = display;
     X11.Screen = DefaultScreen(display);
     UnexpectedErrorHandler = XSetErrorHandler(HandleX11Error);
