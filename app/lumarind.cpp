@@ -15,6 +15,9 @@
 
 s32 Running;
 
+// Read as it stands; the platform layer maps it to the program's data root.
+static const char FontPath[] = "P:\\data\\Gotham-Light.otf";
+
 void HandleWindowClose(PlatformWindow* window)
 {
     (void)window;
@@ -26,7 +29,7 @@ void HandleWindowClose(PlatformWindow* window)
 static void LoadFont(LumarindState* app)
 {
     memset(&app->Font, 0, sizeof(app->Font));
-    app->FontContents = ReadEntireFile(LumarindFontPath);
+    app->FontContents = ReadEntireFile(FontPath);
     if (app->FontContents.Size == 0) return;
 
     const u8* data = app->FontContents.Data;
@@ -90,14 +93,14 @@ void StartLumarind(LumarindState* app)
     Running = 1;
 }
 
-// Milliseconds left, truncated towards zero. The clock is monotonic, so the
-// value lies between 0 and the target; the range test only keeps a clock
-// that misbehaves from making the conversion undefined.
+// Milliseconds left, truncated towards zero. With a monotonic clock the value
+// lies between 0 and the target; anything else (a clock that runs backwards,
+// a NaN) gives 0, so the loop yields and measures again, and the conversion
+// is always defined.
 static s32 MillisecondsLeft(f32 target, f32 elapsed)
 {
     f32 milliseconds = 1000.0f * (target - elapsed);
-    if (!(milliseconds >= 0.0f)) return 0;
-    if (milliseconds >= 2147483520.0f) return 2147483520;
+    if (!(milliseconds >= 0.0f && milliseconds < 2147483648.0f)) return 0;
     return (s32)milliseconds;
 }
 

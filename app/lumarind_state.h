@@ -44,9 +44,6 @@ enum
     FontAtlasSize = 512
 };
 
-// Read as it stands; the platform layer maps it to the program's data root.
-#define LumarindFontPath "P:\\data\\Gotham-Light.otf"
-
 // Builds everything in start-up order; sets Running last.
 void StartLumarind(LumarindState* app);
 // One whole frame: input, animation, drawing, present and pacing.
