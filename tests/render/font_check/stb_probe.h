@@ -1,0 +1,27 @@
+// A private copy of stb_truetype, built into the test with the sanitizers and
+// with its assertions always on, so that a read outside the font's bytes or a
+// failed assertion stops the test. Also the few facts about intact fonts that
+// the tests need to damage them in chosen places.
+#pragma once
+
+#include "render/font_check.h"
+
+struct StbBake
+{
+    b32 Initialised;        // stbtt_InitFont returned non-zero
+    s32 Offset;             // what stbtt_GetFontOffsetForIndex returned
+    u32 GlyphsBaked;
+    u32 GlyphsWithCoverage; // baked glyphs with at least one covered pixel
+    s32 LargestSide;        // largest bitmap box side among baked glyphs
+};
+
+// The program's font set-up and bake on these bytes: the set-up when the check
+// accepted the font, then metrics, box and bitmap of every sound glyph at
+// FontCheckPixelHeight. Every bitmap is an exactly sized heap block.
+StbBake BakeWithStb(const u8* data, u32 size, const FontCheck& check);
+
+// On an intact font: the glyph of a character, where its glyf data lies (both
+// 0 for an empty glyph), and where its CFF charstring lies.
+s32 GlyphIndexOf(const u8* font, s32 codepoint);
+void GlyphDataSpan(const u8* font, s32 glyphIndex, u32* start, u32* end);
+void CharstringSpan(const u8* font, s32 glyphIndex, u32* start, u32* end);
