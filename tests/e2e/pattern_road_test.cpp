@@ -24,14 +24,13 @@ class PatternRoad : public LumarindRun
     void ClickCentre(E2eRect rect)
     {
         ASSERT_TRUE(CaptureClick(&Session, (int)((rect.MinX + rect.MaxX) / 2), (int)((rect.MinY + rect.MaxY) / 2)));
-        CaptureWait(30);
     }
 
     // Looks again after the pointer has left the widgets.
     void Settle()
     {
         MovePointerAway();
-        CaptureWait(100);
+        CaptureWaitForFrames(&Session);
         Grab();
     }
 

@@ -47,7 +47,11 @@ class ProgramRun : public LumarindRun
             {
                 for (int x = 0; x < Width; x += 1)
                 {
-                    if (ClassifyPixel(CapturePixelAt(Image, x, y)) != E2eColor_Yellow) continue;
+                    // The projected marker (cyan, drawn last) may sit on node 0
+                    // and hide its square.
+                    CapturePixel p = CapturePixelAt(Image, x, y);
+                    bool cyan = p.r < 3 && p.g > 252 && p.b > 252;
+                    if (ClassifyPixel(p) != E2eColor_Yellow && !cyan) continue;
                     int nearest = 0;
                     float nearestDistance = 1e9f;
                     for (int k = 0; k < 8; k += 1)
@@ -55,6 +59,11 @@ class ProgramRun : public LumarindRun
                         float distance =
                             hypotf((float)x + 0.5f - expected[k].X, (float)y + 0.5f - expected[k].Y);
                         if (distance < nearestDistance) nearestDistance = distance, nearest = k;
+                    }
+                    if (cyan)
+                    {
+                        if (nearest == 0 && nearestDistance <= 4) seen[0] = true;
+                        continue;
                     }
                     if (nearestDistance <= 4) seen[nearest] = true;
                     else if (nearestDistance > 6) strays += 1, strayX = x, strayY = y;

@@ -3,6 +3,7 @@
 #include "tools/capture/capture.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 //~ The child process
@@ -88,6 +90,8 @@ static bool ImageShowsDrawing(const CaptureImage& image)
     return false;
 }
 
+static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 bool StartCapture(CaptureSession* session, const CaptureOptions& options)
 {
     *session = CaptureSession{};
@@ -109,6 +113,9 @@ bool StartCapture(CaptureSession* session, const CaptureOptions& options)
     if (!StartPrivateXvfb(&session->Server, screenWidth, screenHeight)) return false;
     session->Display = TestXOpenDisplay(session->Server.Display);
     if (!session->Display) return false;
+    // The program's window may go at any moment (closed, crashed): a request
+    // on it must fail, not end this process.
+    XSetErrorHandler(IgnoreXError);
 
     if (options.KeepOutput)
     {
@@ -153,8 +160,11 @@ bool StartCapture(CaptureSession* session, const CaptureOptions& options)
         fprintf(stderr, "lumarind-capture: the window \"%s\" shows no drawing\n", name);
         return false;
     }
-    // A few frames more, so that the first frame's special values are gone.
-    CaptureWait(100);
+    // A few frames more, so that the first frame's special values are gone;
+    // whether the content changes meanwhile tells whether input can wait for
+    // frames.
+    session->Animated = CaptureWaitForFrames(session, 2, 300);
+    CaptureWait(50);
     return true;
 }
 
@@ -213,14 +223,22 @@ bool CaptureMove(CaptureSession* session, int x, int y)
     return session->Display && TestXMovePointerUp(session->Display, session->Window, x, y);
 }
 
+// A click spans frames: the button stays down at least 50 ms and, for a
+// program that redraws by itself, until a whole frame has seen it.
 void CapturePress(CaptureSession* session)
 {
-    if (session->Display) TestXPressButton(session->Display, 1);
+    if (!session->Display) return;
+    TestXPressButton(session->Display, 1);
+    CaptureWait(50);
+    if (session->Animated) CaptureWaitForFrames(session);
 }
 
 void CaptureRelease(CaptureSession* session)
 {
-    if (session->Display) TestXReleaseButton(session->Display, 1);
+    if (!session->Display) return;
+    TestXReleaseButton(session->Display, 1);
+    if (session->Animated) CaptureWaitForFrames(session);
+    else CaptureWait(20);
 }
 
 bool CaptureClick(CaptureSession* session, int x, int y)
@@ -228,9 +246,7 @@ bool CaptureClick(CaptureSession* session, int x, int y)
     if (!CaptureMove(session, x, y)) return false;
     CaptureWait(20);
     CapturePress(session);
-    CaptureWait(50);
     CaptureRelease(session);
-    CaptureWait(20);
     return true;
 }
 
@@ -239,17 +255,16 @@ bool CaptureDrag(CaptureSession* session, int x0, int y0, int x1, int y1)
     if (!CaptureMove(session, x0, y0)) return false;
     CaptureWait(20);
     CapturePress(session);
-    CaptureWait(50);
     const int steps = 8;
     for (int i = 1; i <= steps; i += 1)
     {
         CaptureMove(session, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
         CaptureWait(20);
     }
-    // Let frames see the last position with the button still held.
-    CaptureWait(50);
+    // Frames must see the last position with the button still held.
+    if (session->Animated) CaptureWaitForFrames(session);
+    else CaptureWait(50);
     CaptureRelease(session);
-    CaptureWait(20);
     return true;
 }
 
@@ -285,8 +300,51 @@ bool CaptureKey(CaptureSession* session, const char* name)
         fprintf(stderr, "lumarind-capture: the keyboard has no key \"%s\"\n", name);
         return false;
     }
-    CaptureWait(20);
+    if (session->Animated) CaptureWaitForFrames(session);
+    else CaptureWait(20);
     return true;
+}
+
+//~ Frames
+
+// The window's pixels as the server holds them, for comparison only.
+static XImage* ReadRawWindow(CaptureSession* session)
+{
+    int width = 0, height = 0;
+    if (!CaptureClientSize(session, &width, &height) || width <= 0 || height <= 0) return nullptr;
+    return XGetImage(session->Display, session->Window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+}
+
+static bool SameImage(const XImage* a, const XImage* b)
+{
+    return a->width == b->width && a->height == b->height && a->bytes_per_line == b->bytes_per_line &&
+           memcmp(a->data, b->data, (size_t)a->bytes_per_line * (size_t)a->height) == 0;
+}
+
+static long long MonotonicMilliseconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+bool CaptureWaitForFrames(CaptureSession* session, int frames, int timeoutMilliseconds)
+{
+    if (!session->Display || !session->Window) return false;
+    long long end = MonotonicMilliseconds() + timeoutMilliseconds;
+    XImage* last = ReadRawWindow(session);
+    int changes = 0;
+    while (last && changes < frames && MonotonicMilliseconds() < end && !ReapChild(session, false))
+    {
+        CaptureWait(2);
+        XImage* now = ReadRawWindow(session);
+        if (!now) break;
+        if (!SameImage(last, now)) changes += 1;
+        XDestroyImage(last);
+        last = now;
+    }
+    if (last) XDestroyImage(last);
+    return changes >= frames;
 }
 
 //~ Read-back and output

@@ -47,6 +47,7 @@ struct CaptureSession
     int ExitCode; // the exit status, or 128 + the signal that ended it
     char* Output; // filled by CaptureOutput / CaptureErrors, freed by EndCapture
     char* Errors;
+    bool Animated;   // the program redraws by itself: input waits for its frames
     bool HadDisplay; // DISPLAY as it was before the session, restored at its end
     char SavedDisplay[64];
 };
@@ -65,7 +66,14 @@ void EndCapture(CaptureSession* session);
 bool CaptureIsRunning(CaptureSession* session);
 bool CaptureClientSize(CaptureSession* session, int* width, int* height);
 
-// Input, in program coordinates (see above).
+// Waits until the window's content has changed `frames` times: for a program
+// that redraws every frame, two changes mean that a whole frame has run after
+// the call began. False after `timeoutMilliseconds` without them.
+bool CaptureWaitForFrames(CaptureSession* session, int frames = 2, int timeoutMilliseconds = 2000);
+
+// Input, in program coordinates (see above). For a program that redraws by
+// itself, presses and releases return once a frame has seen them, so that
+// input is not lost or merged when the program runs slowly.
 bool CaptureMove(CaptureSession* session, int x, int y);
 void CapturePress(CaptureSession* session);
 void CaptureRelease(CaptureSession* session);
