@@ -92,6 +92,9 @@ FontAtlas BakeFontAtlas(stbtt_fontinfo font, u32 pixelHeight, u32 atlasSize, Mem
         if (glyphWidth > 0 && glyphHeight > 0)
         {
             u8* coverage = PushArray<u8>(scratchArena, glyphWidth * glyphHeight);
+            // A glyph with a box but no outline gets no pixel written by the
+            // rasteriser; its coverage must still be defined.
+            memset(coverage, 0, (size_t)glyphWidth * glyphHeight);
             stbtt_MakeCodepointBitmapSubpixel(&font, coverage, (int)glyphWidth, (int)glyphHeight, (int)glyphWidth,
                                               atlas.Scale, atlas.Scale, 0.0f, 0.0f, code);
             // Upside down: the bitmap's bottom row goes to the lowest atlas row,
