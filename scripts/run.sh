@@ -12,12 +12,12 @@ if ! pkg-config --exists xtst 2>/dev/null; then
   scripts/install-deps.sh test
 fi
 
-# The tests and benchmarks are built when their libraries are there; the
-# program and the capture tool need neither.
+# The tests and benchmarks are configured when their libraries are there;
+# running needs only the program and the capture tool, so only they are built.
 tests=OFF; pkg-config --exists gtest 2>/dev/null && tests=ON
 bench=OFF; pkg-config --exists benchmark 2>/dev/null && bench=ON
 cmake --preset release -DLUMARIND_TESTS=$tests -DLUMARIND_BENCH=$bench >/dev/null
-cmake --build --preset release
+cmake --build --preset release --target lumarind lumarind-capture
 
 bin=build/release/bin
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
