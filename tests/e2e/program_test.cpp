@@ -170,5 +170,7 @@ TEST_F(ProgramRun, EscapePrintsTheUnrecognisedCharacterLine)
         CaptureWait(20);
         output = CaptureOutput(&Session);
     }
+    // A Windows build's C runtime writes its line ends as \r\n.
+    std::erase(output, '\r');
     EXPECT_EQ(output, "Translated Char Not Recognized: \x1b\n");
 }
