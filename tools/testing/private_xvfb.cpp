@@ -1,6 +1,7 @@
 #include "tools/testing/private_xvfb.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,9 +35,14 @@ bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
         char fd[16], screen[32];
         snprintf(fd, sizeof(fd), "%d", fds[1]);
         snprintf(screen, sizeof(screen), "%dx%dx24", width, height);
+        // Xvfb reports every display it finds taken while it picks a free one;
+        // that chatter is not the test's output.
+        int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, 2);
         execlp("Xvfb", "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen, "+extension",
                "GLX", "-noreset", (char*)0);
-        fprintf(stderr, "Xvfb: cannot run Xvfb: %s (package xvfb)\n", strerror(errno));
+        dprintf(saved >= 0 ? saved : 2, "Xvfb: cannot run Xvfb: %s (package xvfb)\n", strerror(errno));
         _exit(127);
     }
     close(fds[1]);
@@ -53,7 +59,7 @@ bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
     number[length] = 0;
     if (length == 0)
     {
-        fprintf(stderr, "Xvfb: the server did not report a display\n");
+        fprintf(stderr, "Xvfb: the server did not start or did not report a display (is the package xvfb installed?)\n");
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         return false;
