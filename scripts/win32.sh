@@ -56,9 +56,10 @@ e2e=$host_dir/tests/e2e_test
 echo "== end-to-end tests against wine lumarind.exe"
 # The 1080 by 768 that the program asks for is the outer size; Wine's own
 # frame (4-pixel borders, a 19-pixel caption) leaves this client area.
+# The launcher points drive P: at the data beside each program it starts
+# and gives each a fresh wineserver.
 status=0
-LUMARIND_E2E_LAUNCHER=wine LUMARIND_E2E_PROGRAM=$exe LUMARIND_E2E_CLIENT_SIZE=1072x741 LP_PERF=no_rast_linear \
+LUMARIND_E2E_LAUNCHER=$root/tests/e2e-win32/wine_launcher.sh LUMARIND_E2E_PROGRAM=$exe LUMARIND_E2E_CLIENT_SIZE=1072x741 LP_PERF=no_rast_linear \
   "$e2e" "$@" || status=$?
-# wineserver outlives the programs by a few seconds; its X servers are gone.
 wineserver -k 2>/dev/null || true
 exit $status
