@@ -1,0 +1,27 @@
+// The figures of one run, worked out from its swap log and process record.
+#pragma once
+
+#include "bench/frame/frame_launch.h"
+
+// The programs aim at 1/60 s; periods are measured against it.
+#define TargetPeriodMs (1000.0 / 60.0)
+
+struct FrameFigures
+{
+    u32 Periods;            // swap-to-swap intervals measured
+    f64 MeanPeriodMs;
+    f64 PeriodRatio;        // mean period over the target
+    f64 P99DeviationMs;     // 99th percentile of |period - target|
+    f64 MaxPeriodMs;
+    f64 MeanSwapMs;         // time spent inside glXSwapBuffers
+    f64 CpuPerSecond;       // process CPU seconds per wall second over the measured frames
+    f64 LifetimeCpuPerSecond; // the same from exec to exit, start-up included
+    f64 LaunchMs;           // exec to the return of the first swap
+    f64 PeakRssMiB;         // VmHWM
+};
+
+// Periods and CPU are taken from swap `warmup` on; the launch time always
+// from the first swap. Needs at least warmup + 2 swaps.
+FrameFigures MeasureFrames(const LaunchRecord& record, u32 warmup);
+// The p-th quantile (0..1) of `values` by nearest rank; sorts them.
+f64 NearestRankQuantile(f64* values, u32 count, f64 p);

@@ -1,0 +1,229 @@
+// Starting a program under the swap-timing library on its own X server,
+// closing it as a window manager would and collecting its figures.
+#include "bench/frame/frame_launch.h"
+
+#include "tools/testing/private_xvfb.h"
+#include "tools/testing/x_test_input.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static s64 ClockNs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (s64)now.tv_sec * 1000000000ll + (s64)now.tv_nsec;
+}
+
+static void SleepMs(s32 milliseconds)
+{
+    timespec wait = {milliseconds / 1000, (long)(milliseconds % 1000) * 1000000l};
+    nanosleep(&wait, nullptr);
+}
+
+static void Fail(LaunchRecord* record, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(record->Failure, sizeof(record->Failure), format, arguments);
+    va_end(arguments);
+    record->Ok = false;
+}
+
+// VmHWM of a live process in KiB; -1 when it cannot be read.
+static s64 ReadPeakRssKiB(pid_t pid)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/%d/status", (int)pid);
+    FILE* file = fopen(path, "r");
+    if (!file) return -1;
+    s64 result = -1;
+    char line[256];
+    while (fgets(line, sizeof(line), file))
+    {
+        long long kib = 0;
+        if (sscanf(line, "VmHWM: %lld kB", &kib) == 1) result = kib;
+    }
+    fclose(file);
+    return result;
+}
+
+// The log as the library wrote it; false when it is missing or a line does
+// not hold three numbers.
+static b32 ReadSwapLog(const char* path, LaunchRecord* record)
+{
+    FILE* file = fopen(path, "r");
+    if (!file) return false;
+    u32 capacity = 1024;
+    record->Swaps = (SwapRecord*)malloc(capacity * sizeof(SwapRecord));
+    record->SwapCount = 0;
+    b32 clean = record->Swaps != nullptr;
+    long long enter = 0, back = 0, cpu = 0;
+    int matched = 0;
+    while (clean && (matched = fscanf(file, "%lld %lld %lld", &enter, &back, &cpu)) == 3)
+    {
+        if (record->SwapCount == capacity)
+        {
+            capacity *= 2;
+            SwapRecord* grown = (SwapRecord*)realloc(record->Swaps, capacity * sizeof(SwapRecord));
+            if (!grown) break;
+            record->Swaps = grown;
+        }
+        record->Swaps[record->SwapCount] = SwapRecord{enter, back, cpu};
+        record->SwapCount += 1;
+    }
+    clean = clean && matched == EOF;
+    fclose(file);
+    return clean;
+}
+
+// Waits up to `timeoutMs` for the child to end; false when it is still running.
+static b32 Reap(pid_t pid, s32 timeoutMs, LaunchRecord* record)
+{
+    for (s32 waited = 0;; waited += 5)
+    {
+        int status = 0;
+        rusage usage = {};
+        pid_t ended = wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid)
+        {
+            record->ReapedNs = ClockNs();
+            record->MaxRssKiB = usage.ru_maxrss;
+            record->LifetimeCpuSeconds = (f64)usage.ru_utime.tv_sec + (f64)usage.ru_utime.tv_usec * 1e-6 +
+                                         (f64)usage.ru_stime.tv_sec + (f64)usage.ru_stime.tv_usec * 1e-6;
+            record->ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        }
+        if (ended < 0 && errno != EINTR) return true; // nothing left to wait for
+        if (waited >= timeoutMs) return false;
+        SleepMs(5);
+    }
+}
+
+static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
+{
+    char count[16];
+    snprintf(count, sizeof(count), "%u", options.Frames);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+
+    // The program must not outlive the benchmark.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    setenv("LD_PRELOAD", options.Shim, 1);
+    setenv(SwapLogPathVariable, options.LogPath, 1);
+    setenv(SwapLogCountVariable, count, 1);
+    char* arguments[] = {(char*)options.Program, nullptr};
+    *execNs = ClockNs();
+    execv(options.Program, arguments);
+    fprintf(stderr, "frame bench: cannot run %s: %s\n", options.Program, strerror(errno));
+    _exit(127);
+}
+
+// The window manager's close request; false when the window was not found.
+static b32 CloseWindow(const char* windowName)
+{
+    TestXDisplay* display = TestXOpenDisplay();
+    if (!display) return false;
+    TestXWindow window = TestXFindWindow(display, windowName, 2000);
+    b32 sent = window && TestXSendClose(display, window);
+    TestXSync(display);
+    TestXCloseDisplay(display);
+    return sent;
+}
+
+static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
+{
+    // The exec time is taken in the child, just before execv, and read here.
+    volatile s64* execNs =
+        (volatile s64*)mmap(nullptr, sizeof(s64), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (execNs == MAP_FAILED) return Fail(record, "cannot map shared memory: %s", strerror(errno));
+    *execNs = 0;
+    unlink(options.LogPath);
+
+    pid_t pid = StartProgram(options, execNs);
+    if (pid < 0)
+    {
+        munmap((void*)execNs, sizeof(s64));
+        return Fail(record, "cannot fork: %s", strerror(errno));
+    }
+
+    b32 logged = false, ended = false;
+    s64 deadline = ClockNs() + (s64)options.TimeoutMs * 1000000ll;
+    while (!logged && !ended && ClockNs() < deadline)
+    {
+        struct stat info;
+        logged = stat(options.LogPath, &info) == 0;
+        if (!logged)
+        {
+            ended = Reap(pid, 0, record);
+            SleepMs(2);
+        }
+    }
+    record->ExecNs = *execNs;
+    munmap((void*)execNs, sizeof(s64));
+    if (ended) return Fail(record, "%s ended (status %d) before %u swaps", options.Program, record->ExitCode,
+                           options.Frames);
+
+    record->PeakRssKiB = ReadPeakRssKiB(pid);
+    b32 closed = logged && CloseWindow(options.WindowName);
+    if (!closed || !Reap(pid, 10000, record))
+    {
+        kill(pid, SIGKILL);
+        Reap(pid, 10000, record);
+        record->Killed = true;
+    }
+    if (!logged) return Fail(record, "%s logged no %u swaps in %d ms", options.Program, options.Frames,
+                             options.TimeoutMs);
+    if (!ReadSwapLog(options.LogPath, record)) return Fail(record, "the swap log %s is unreadable", options.LogPath);
+    if (record->SwapCount != options.Frames)
+        return Fail(record, "the swap log holds %u swaps, not %u", record->SwapCount, options.Frames);
+    if (record->Killed) return Fail(record, "%s did not end after the close request", options.Program);
+    record->Ok = true;
+}
+
+LaunchRecord LaunchForFrames(const LaunchOptions& options)
+{
+    LaunchRecord record;
+    memset(&record, 0, sizeof(record));
+    record.PeakRssKiB = -1;
+    // Xvfb reports every display number it finds taken on its way to a free
+    // one; those lines say nothing about the run, so its output is dropped.
+    fflush(stderr);
+    int savedError = dup(2);
+    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0) dup2(quiet, 2);
+    PrivateXvfb server;
+    b32 started = StartPrivateXvfb(&server);
+    if (savedError >= 0) dup2(savedError, 2);
+    if (savedError >= 0) close(savedError);
+    if (quiet >= 0) close(quiet);
+    if (!started)
+    {
+        Fail(&record, "cannot start Xvfb (package xvfb; Xvfb -displayfd 1 shows why)");
+        return record;
+    }
+    RunProgram(options, &record);
+    StopPrivateXvfb(&server);
+    return record;
+}
+
+void FreeLaunchRecord(LaunchRecord* record)
+{
+    free(record->Swaps);
+    record->Swaps = nullptr;
+    record->SwapCount = 0;
+}

@@ -1,0 +1,37 @@
+// One measured run of a program: a private X server, the program started with
+// the swap-timing library preloaded, its window closed as a window manager
+// does once the wanted number of swaps is logged, and what the kernel says
+// about the process.
+#pragma once
+
+#include "bench/frame/swap_log.h"
+
+struct LaunchOptions
+{
+    const char* Program;    // the executable, run without arguments
+    const char* WindowName; // its window's WM_NAME, for the close request
+    const char* Shim;       // the swap-timing library
+    const char* LogPath;    // where the library writes its log
+    u32 Frames;             // swaps to log before the window is closed
+    s32 TimeoutMs;          // for the whole run, start to last swap
+};
+
+struct LaunchRecord
+{
+    b32 Ok;
+    char Failure[200]; // why not, when not Ok
+    SwapRecord* Swaps; // malloc'd, SwapCount of them; FreeLaunchRecord releases it
+    u32 SwapCount;
+    s64 ExecNs;          // CLOCK_MONOTONIC just before execv
+    s64 ReapedNs;        // when the ended process was reaped
+    s64 PeakRssKiB;      // VmHWM once the swaps were logged
+    s64 MaxRssKiB;       // ru_maxrss of the ended process
+    f64 LifetimeCpuSeconds; // user + system time of the whole process
+    s32 ExitCode;        // its exit status, 128 + signal when one ended it
+    b32 Killed;          // it did not end after the close request
+};
+
+// Runs the program once; the record says what happened. The X server is
+// started for the run and stopped after it.
+LaunchRecord LaunchForFrames(const LaunchOptions& options);
+void FreeLaunchRecord(LaunchRecord* record);
