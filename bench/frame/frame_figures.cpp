@@ -21,6 +21,13 @@ f64 NearestRankQuantile(f64* values, u32 count, f64 p)
     return values[index < count ? index : count - 1];
 }
 
+f64 Median(f64* values, u32 count)
+{
+    if (count == 0) return 0;
+    qsort(values, count, sizeof(f64), CompareF64);
+    return count % 2 ? values[count / 2] : 0.5 * (values[count / 2 - 1] + values[count / 2]);
+}
+
 FrameFigures MeasureFrames(const LaunchRecord& record, u32 warmup)
 {
     FrameFigures figures;
@@ -29,6 +36,8 @@ FrameFigures MeasureFrames(const LaunchRecord& record, u32 warmup)
     if (record.SwapCount == 0) return figures;
     figures.LaunchMs = (f64)(swaps[0].ReturnNs - record.ExecNs) * 1e-6;
     figures.PeakRssMiB = (f64)record.PeakRssKiB / 1024.0;
+    figures.AnonRssMiB = (f64)record.AnonRssKiB / 1024.0;
+    figures.FileRssMiB = (f64)record.FileRssKiB / 1024.0;
     f64 lifetime = (f64)(record.ReapedNs - record.ExecNs) * 1e-9;
     figures.LifetimeCpuPerSecond = lifetime > 0 ? record.LifetimeCpuSeconds / lifetime : 0;
     if (record.SwapCount < warmup + 2) return figures;

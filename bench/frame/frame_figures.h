@@ -18,6 +18,8 @@ struct FrameFigures
     f64 LifetimeCpuPerSecond; // the same from exec to exit, start-up included
     f64 LaunchMs;           // exec to the return of the first swap
     f64 PeakRssMiB;         // VmHWM
+    f64 AnonRssMiB;         // RssAnon and RssFile once the swaps were logged
+    f64 FileRssMiB;
 };
 
 // Periods and CPU are taken from swap `warmup` on; the launch time always
@@ -25,3 +27,5 @@ struct FrameFigures
 FrameFigures MeasureFrames(const LaunchRecord& record, u32 warmup);
 // The p-th quantile (0..1) of `values` by nearest rank; sorts them.
 f64 NearestRankQuantile(f64* values, u32 count, f64 p);
+// The middle value, or the mean of the two middle ones; sorts them.
+f64 Median(f64* values, u32 count);

@@ -42,22 +42,24 @@ static void Fail(LaunchRecord* record, const char* format, ...)
     record->Ok = false;
 }
 
-// VmHWM of a live process in KiB; -1 when it cannot be read.
-static s64 ReadPeakRssKiB(pid_t pid)
+// VmHWM, RssAnon and RssFile of a live process in KiB; -1 where one cannot
+// be read.
+static void ReadResidentSizes(pid_t pid, LaunchRecord* record)
 {
+    record->PeakRssKiB = record->AnonRssKiB = record->FileRssKiB = -1;
     char path[64];
     snprintf(path, sizeof(path), "/proc/%d/status", (int)pid);
     FILE* file = fopen(path, "r");
-    if (!file) return -1;
-    s64 result = -1;
+    if (!file) return;
     char line[256];
     while (fgets(line, sizeof(line), file))
     {
         long long kib = 0;
-        if (sscanf(line, "VmHWM: %lld kB", &kib) == 1) result = kib;
+        if (sscanf(line, "VmHWM: %lld kB", &kib) == 1) record->PeakRssKiB = kib;
+        if (sscanf(line, "RssAnon: %lld kB", &kib) == 1) record->AnonRssKiB = kib;
+        if (sscanf(line, "RssFile: %lld kB", &kib) == 1) record->FileRssKiB = kib;
     }
     fclose(file);
-    return result;
 }
 
 // The log as the library wrote it; false when it is missing or a line does
@@ -126,6 +128,7 @@ static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
     setenv("LD_PRELOAD", options.Shim, 1);
     setenv(SwapLogPathVariable, options.LogPath, 1);
     setenv(SwapLogCountVariable, count, 1);
+    if (options.ShaderCacheDir) setenv("MESA_SHADER_CACHE_DIR", options.ShaderCacheDir, 1);
     char* arguments[] = {(char*)options.Program, nullptr};
     *execNs = ClockNs();
     execv(options.Program, arguments);
@@ -178,7 +181,7 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
     if (ended) return Fail(record, "%s ended (status %d) before %u swaps", options.Program, record->ExitCode,
                            options.Frames);
 
-    record->PeakRssKiB = ReadPeakRssKiB(pid);
+    ReadResidentSizes(pid, record);
     b32 closed = logged && CloseWindow(options.WindowName);
     if (!closed || !Reap(pid, 10000, record))
     {
