@@ -9,7 +9,9 @@ s64 GetClockTicks()
     return ticks.QuadPart;
 }
 
-void SleepMilliseconds(s32 milliseconds) { Sleep((DWORD)milliseconds); }
+// A negative count returns at once, as 0 does, instead of turning into a
+// wait of about 49 days.
+void SleepMilliseconds(s32 milliseconds) { Sleep(milliseconds > 0 ? (DWORD)milliseconds : 0); }
 
 b32 OpenFileForRead(const char* path, OpenedFile* file)
 {
