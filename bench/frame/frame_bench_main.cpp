@@ -241,6 +241,7 @@ int main(int count, char** words)
            "%ld processors\n",
            options.Frames, options.Runs, options.Warmup, CacheNames[options.Cache], sysconf(_SC_NPROCESSORS_ONLN));
     printf("  lumarind: %s\n  minimal:  %s\n  shim:     %s\n\n", options.Program, options.Minimal, options.Shim);
+    fflush(stdout);
 
     b32 measured = true;
     if (options.Cache == ShaderCache_Warm)

@@ -129,6 +129,12 @@ static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
     setenv(SwapLogPathVariable, options.LogPath, 1);
     setenv(SwapLogCountVariable, count, 1);
     if (options.ShaderCacheDir) setenv("MESA_SHADER_CACHE_DIR", options.ShaderCacheDir, 1);
+    // A program built with AddressSanitizer wants its runtime first in the
+    // library list; the preloaded library comes before it but is harmless.
+    char sanitizer[512];
+    const char* given = getenv("ASAN_OPTIONS");
+    snprintf(sanitizer, sizeof(sanitizer), "%s%sverify_asan_link_order=0", given ? given : "", given ? ":" : "");
+    setenv("ASAN_OPTIONS", sanitizer, 1);
     char* arguments[] = {(char*)options.Program, nullptr};
     *execNs = ClockNs();
     execv(options.Program, arguments);
