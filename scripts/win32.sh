@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds lumarind.exe with mingw-w64, prepares a Wine prefix in its build
-# folder (drive P: is the build's data root), and runs the end-to-end tests of
-# tests/e2e against `wine lumarind.exe`, each on a private X server.
+# folder (drive P: is the build's data root), runs the backend's own tests
+# under Wine, and then the end-to-end tests of tests/e2e against
+# `wine lumarind.exe`, each on a private X server.
 # Usage: scripts/win32.sh [ci] [gtest options]
 #   ci: warnings are errors (presets ci-win32 and ci-release)
 #   LUMARIND_WIN32_BUILD_DIR, LUMARIND_HOST_BUILD_DIR: build folders other
@@ -48,6 +49,13 @@ fi
 # P:\data\Gotham-Light.otf is the build's share/lumarind/data/Gotham-Light.otf.
 ln -sfn "$win_dir/share/lumarind" "$WINEPREFIX/dosdevices/p:"
 
+echo "== Win32 backend tests under Wine"
+# The backend's own tests, on an X server of their own: the toolchain file
+# makes wine the tests' launcher.
+xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX -nolisten tcp" \
+  ctest --test-dir "$win_dir" --output-on-failure
+wineserver -k 2>/dev/null || true
+
 echo "== $linux_preset in $host_dir (the end-to-end tests, built for this machine)"
 cmake --preset "$linux_preset" -B "$host_dir" >/dev/null
 cmake --build "$host_dir" -j "$jobs" --target e2e_test
@@ -59,7 +67,7 @@ echo "== end-to-end tests against wine lumarind.exe"
 # The launcher points drive P: at the data beside each program it starts
 # and gives each a fresh wineserver.
 status=0
-LUMARIND_E2E_LAUNCHER=$root/tests/e2e-win32/wine_launcher.sh LUMARIND_E2E_PROGRAM=$exe LUMARIND_E2E_CLIENT_SIZE=1072x741 LP_PERF=no_rast_linear \
+LUMARIND_E2E_LAUNCHER=$root/tests/win32/wine_launcher.sh LUMARIND_E2E_PROGRAM=$exe LUMARIND_E2E_CLIENT_SIZE=1072x741 LP_PERF=no_rast_linear \
   "$e2e" "$@" || status=$?
 wineserver -k 2>/dev/null || true
 exit $status
