@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Lumarind in the release preset and in the
-# sanitizer preset, and runs the whole test suite in both.
+# sanitizer preset and runs the whole test suite in both, then cross-builds the
+# Win32 program and runs its tests and the shared end-to-end tests under Wine.
+# Warnings are errors throughout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test
+scripts/install-deps.sh test win32
 jobs=$(nproc)
 for preset in ci-release ci-debug; do
   echo "== $preset"
@@ -11,3 +13,5 @@ for preset in ci-release ci-debug; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "== win32"
+bash scripts/win32.sh ci

@@ -17,14 +17,18 @@ static bool ReadVisualFormat(Display* display, Window window, VisualFormat* form
     if (!XGetWindowAttributes(display, window, &attributes)) return false;
     XVisualInfo wanted = {};
     wanted.visualid = XVisualIDFromVisual(attributes.visual);
+    // GLX is asked over a connection of its own that stays open: closing it
+    // unloads the GL driver, whose own blocks would then show up as leaks.
+    static Display* glx = XOpenDisplay(nullptr);
+    if (!glx) return false;
     int count = 0;
-    XVisualInfo* visual = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+    XVisualInfo* visual = XGetVisualInfo(glx, VisualIDMask, &wanted, &count);
     if (!visual) return false;
-    glXGetConfig(display, visual, GLX_USE_GL, &format->UsesGL);
-    glXGetConfig(display, visual, GLX_RGBA, &format->Rgba);
-    glXGetConfig(display, visual, GLX_DOUBLEBUFFER, &format->DoubleBuffer);
-    glXGetConfig(display, visual, GLX_ALPHA_SIZE, &format->AlphaBits);
-    glXGetConfig(display, visual, GLX_DEPTH_SIZE, &format->DepthBits);
+    glXGetConfig(glx, visual, GLX_USE_GL, &format->UsesGL);
+    glXGetConfig(glx, visual, GLX_RGBA, &format->Rgba);
+    glXGetConfig(glx, visual, GLX_DOUBLEBUFFER, &format->DoubleBuffer);
+    glXGetConfig(glx, visual, GLX_ALPHA_SIZE, &format->AlphaBits);
+    glXGetConfig(glx, visual, GLX_DEPTH_SIZE, &format->DepthBits);
     XFree(visual);
     return true;
 }
