@@ -32,6 +32,9 @@ class InstalledFontTest : public ::testing::TestWithParam<InstalledFont>
 {
 };
 
+// Test names show the font's name, not its bytes.
+static void PrintTo(const InstalledFont& font, std::ostream* out) { *out << font.Name; }
+
 INSTANTIATE_TEST_SUITE_P(Fonts, InstalledFontTest, ::testing::ValuesIn(Fonts),
                          [](const ::testing::TestParamInfo<InstalledFont>& info) { return info.param.Name; });
 

@@ -309,6 +309,8 @@ class FontDamageTest : public ::testing::TestWithParam<Damage>
 {
 };
 
+static void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.Name; }
+
 INSTANTIATE_TEST_SUITE_P(Damages, FontDamageTest, ::testing::ValuesIn(Damages),
                          [](const ::testing::TestParamInfo<Damage>& info) { return info.param.Name; });
 
