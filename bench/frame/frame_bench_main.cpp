@@ -83,15 +83,24 @@ static b32 ParseOptions(int count, char** words, BenchOptions* options)
         const char* word = words[i];
         const char* value = i + 1 < count ? words[i + 1] : nullptr;
         b32 known = true;
-        if (strcmp(word, "--runs") == 0) known = ReadCount(value, 1, MaxRuns, &options->Runs);
-        else if (strcmp(word, "--frames") == 0) known = ReadCount(value, 2, SwapLogCapacity, &options->Frames);
-        else if (strcmp(word, "--warmup") == 0) known = ReadCount(value, 0, SwapLogCapacity, &options->Warmup);
-        else if (strcmp(word, "--shader-cache") == 0) known = ReadCache(value, &options->Cache);
-        else if (strcmp(word, "--program") == 0 && value) options->Program = value;
-        else if (strcmp(word, "--minimal") == 0 && value) options->Minimal = value;
-        else if (strcmp(word, "--shim") == 0 && value) options->Shim = value;
-        else if (strcmp(word, "--logs") == 0 && value) options->LogFolder = value;
-        else known = false;
+        if (strcmp(word, "--runs") == 0)
+            known = ReadCount(value, 1, MaxRuns, &options->Runs);
+        else if (strcmp(word, "--frames") == 0)
+            known = ReadCount(value, 2, SwapLogCapacity, &options->Frames);
+        else if (strcmp(word, "--warmup") == 0)
+            known = ReadCount(value, 0, SwapLogCapacity, &options->Warmup);
+        else if (strcmp(word, "--shader-cache") == 0)
+            known = ReadCache(value, &options->Cache);
+        else if (strcmp(word, "--program") == 0 && value)
+            options->Program = value;
+        else if (strcmp(word, "--minimal") == 0 && value)
+            options->Minimal = value;
+        else if (strcmp(word, "--shim") == 0 && value)
+            options->Shim = value;
+        else if (strcmp(word, "--logs") == 0 && value)
+            options->LogFolder = value;
+        else
+            known = false;
         if (!known)
         {
             fprintf(stderr, "frame bench: bad option %s%s%s\n", word, value ? " " : "", value ? value : "");
@@ -145,7 +154,10 @@ static Comparison Compare(const FrameFigures& program, const FrameFigures& minim
     return c;
 }
 
-static const char* GoalNote(b32 met) { return met ? "met" : "MISSED"; }
+static const char* GoalNote(b32 met)
+{
+    return met ? "met" : "MISSED";
+}
 
 static FrameFigures Figures[MaxRuns][Subject_Count];
 static Comparison Comparisons[MaxRuns];
@@ -154,14 +166,16 @@ static Comparison Comparisons[MaxRuns];
 static f64 MedianOfFigure(u32 runs, u32 subject, f64 FrameFigures::*field)
 {
     f64 column[MaxRuns];
-    for (u32 r = 0; r < runs; r += 1) column[r] = Figures[r][subject].*field;
+    for (u32 r = 0; r < runs; r += 1)
+        column[r] = Figures[r][subject].*field;
     return Median(column, runs);
 }
 
 static f64 MedianOfComparison(u32 runs, f64 Comparison::*field)
 {
     f64 column[MaxRuns];
-    for (u32 r = 0; r < runs; r += 1) column[r] = Comparisons[r].*field;
+    for (u32 r = 0; r < runs; r += 1)
+        column[r] = Comparisons[r].*field;
     return Median(column, runs);
 }
 
@@ -201,14 +215,21 @@ static void PrintSummary(u32 runs)
 
 //~ Runs
 
-static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return remove(path);
+}
 
-static void RemoveTree(const char* path) { nftw(path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+static void RemoveTree(const char* path)
+{
+    nftw(path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 int main(int count, char** words)
 {
     BenchOptions options = {
-        LUMARIND_FRAME_PROGRAM, LUMARIND_FRAME_MINIMAL, LUMARIND_FRAME_SHIM, nullptr, 600, 3, 0, ShaderCache_Warm};
+        LUMARIND_FRAME_PROGRAM, LUMARIND_FRAME_MINIMAL, LUMARIND_FRAME_SHIM, nullptr, 600, 3, 0,
+        ShaderCache_Warm};
     for (int i = 1; i < count; i += 1)
     {
         if (strcmp(words[i], "--help") == 0 || strcmp(words[i], "-h") == 0)
@@ -239,8 +260,10 @@ int main(int count, char** words)
     const char* programs[Subject_Count] = {options.Minimal, options.Program};
     printf("Frame benchmark: %u swaps per launch, %u runs, periods and CPU from swap %u on, shader cache %s, "
            "%ld processors\n",
-           options.Frames, options.Runs, options.Warmup, CacheNames[options.Cache], sysconf(_SC_NPROCESSORS_ONLN));
-    printf("  lumarind: %s\n  minimal:  %s\n  shim:     %s\n\n", options.Program, options.Minimal, options.Shim);
+           options.Frames, options.Runs, options.Warmup, CacheNames[options.Cache],
+           sysconf(_SC_NPROCESSORS_ONLN));
+    printf("  lumarind: %s\n  minimal:  %s\n  shim:     %s\n\n", options.Program, options.Minimal,
+           options.Shim);
     fflush(stdout);
 
     b32 measured = true;
@@ -250,9 +273,11 @@ int main(int count, char** words)
         // shader its frames need.
         for (u32 subject = 0; subject < Subject_Count && measured; subject += 1)
         {
-            LaunchOptions launch = {programs[subject], WindowNames[subject], options.Shim, logPath, cache, 60, 30000};
+            LaunchOptions launch = {
+                programs[subject], WindowNames[subject], options.Shim, logPath, cache, 60, 30000};
             LaunchRecord record = LaunchForFrames(launch);
-            if (!record.Ok) fprintf(stderr, "frame bench: warming %s: %s\n", SubjectNames[subject], record.Failure);
+            if (!record.Ok)
+                fprintf(stderr, "frame bench: warming %s: %s\n", SubjectNames[subject], record.Failure);
             measured = record.Ok;
             FreeLaunchRecord(&record);
         }
@@ -271,12 +296,18 @@ int main(int count, char** words)
                          SubjectNames[subject]);
             }
             if (options.Cache == ShaderCache_Cold) RemoveTree(cachePath);
-            LaunchOptions launch = {programs[subject], WindowNames[subject],           options.Shim, logPath, cache,
-                                    options.Frames,    (s32)(options.Frames * 100 + 30000)};
+            LaunchOptions launch = {programs[subject],
+                                    WindowNames[subject],
+                                    options.Shim,
+                                    logPath,
+                                    cache,
+                                    options.Frames,
+                                    (s32)(options.Frames * 100 + 30000)};
             LaunchRecord record = LaunchForFrames(launch);
             if (!record.Ok)
             {
-                fprintf(stderr, "frame bench: run %u, %s: %s\n", run + 1, SubjectNames[subject], record.Failure);
+                fprintf(stderr, "frame bench: run %u, %s: %s\n", run + 1, SubjectNames[subject],
+                        record.Failure);
                 measured = false;
             }
             else if (record.ExitCode != 0)

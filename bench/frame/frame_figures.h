@@ -8,17 +8,17 @@
 
 struct FrameFigures
 {
-    u32 Periods;            // swap-to-swap intervals measured
+    u32 Periods; // swap-to-swap intervals measured
     f64 MeanPeriodMs;
-    f64 PeriodRatio;        // mean period over the target
-    f64 P99DeviationMs;     // 99th percentile of |period - target|
+    f64 PeriodRatio;    // mean period over the target
+    f64 P99DeviationMs; // 99th percentile of |period - target|
     f64 MaxPeriodMs;
-    f64 MeanSwapMs;         // time spent inside glXSwapBuffers
-    f64 CpuPerSecond;       // process CPU seconds per wall second over the measured frames
+    f64 MeanSwapMs;           // time spent inside glXSwapBuffers
+    f64 CpuPerSecond;         // process CPU seconds per wall second over the measured frames
     f64 LifetimeCpuPerSecond; // the same from exec to exit, start-up included
-    f64 LaunchMs;           // exec to the return of the first swap
-    f64 PeakRssMiB;         // VmHWM
-    f64 AnonRssMiB;         // RssAnon and RssFile once the swaps were logged
+    f64 LaunchMs;             // exec to the return of the first swap
+    f64 PeakRssMiB;           // VmHWM
+    f64 AnonRssMiB;           // RssAnon and RssFile once the swaps were logged
     f64 FileRssMiB;
 };
 

@@ -133,7 +133,8 @@ static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
     // library list; the preloaded library comes before it but is harmless.
     char sanitizer[512];
     const char* given = getenv("ASAN_OPTIONS");
-    snprintf(sanitizer, sizeof(sanitizer), "%s%sverify_asan_link_order=0", given ? given : "", given ? ":" : "");
+    snprintf(sanitizer, sizeof(sanitizer), "%s%sverify_asan_link_order=0", given ? given : "",
+             given ? ":" : "");
     setenv("ASAN_OPTIONS", sanitizer, 1);
     char* arguments[] = {(char*)options.Program, nullptr};
     *execNs = ClockNs();
@@ -184,8 +185,9 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
     }
     record->ExecNs = *execNs;
     munmap((void*)execNs, sizeof(s64));
-    if (ended) return Fail(record, "%s ended (status %d) before %u swaps", options.Program, record->ExitCode,
-                           options.Frames);
+    if (ended)
+        return Fail(record, "%s ended (status %d) before %u swaps", options.Program, record->ExitCode,
+                    options.Frames);
 
     ReadResidentSizes(pid, record);
     b32 closed = logged && CloseWindow(options.WindowName);
@@ -195,9 +197,11 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
         Reap(pid, 10000, record);
         record->Killed = true;
     }
-    if (!logged) return Fail(record, "%s logged no %u swaps in %d ms", options.Program, options.Frames,
-                             options.TimeoutMs);
-    if (!ReadSwapLog(options.LogPath, record)) return Fail(record, "the swap log %s is unreadable", options.LogPath);
+    if (!logged)
+        return Fail(record, "%s logged no %u swaps in %d ms", options.Program, options.Frames,
+                    options.TimeoutMs);
+    if (!ReadSwapLog(options.LogPath, record))
+        return Fail(record, "the swap log %s is unreadable", options.LogPath);
     if (record->SwapCount != options.Frames)
         return Fail(record, "the swap log holds %u swaps, not %u", record->SwapCount, options.Frames);
     if (record->Killed) return Fail(record, "%s did not end after the close request", options.Program);

@@ -8,13 +8,13 @@
 
 struct LaunchOptions
 {
-    const char* Program;    // the executable, run without arguments
-    const char* WindowName; // its window's WM_NAME, for the close request
-    const char* Shim;       // the swap-timing library
-    const char* LogPath;    // where the library writes its log
+    const char* Program;        // the executable, run without arguments
+    const char* WindowName;     // its window's WM_NAME, for the close request
+    const char* Shim;           // the swap-timing library
+    const char* LogPath;        // where the library writes its log
     const char* ShaderCacheDir; // Mesa's disk shader cache for the run (MESA_SHADER_CACHE_DIR)
-    u32 Frames;             // swaps to log before the window is closed
-    s32 TimeoutMs;          // for the whole run, start to last swap
+    u32 Frames;                 // swaps to log before the window is closed
+    s32 TimeoutMs;              // for the whole run, start to last swap
 };
 
 struct LaunchRecord
@@ -23,15 +23,15 @@ struct LaunchRecord
     char Failure[200]; // why not, when not Ok
     SwapRecord* Swaps; // malloc'd, SwapCount of them; FreeLaunchRecord releases it
     u32 SwapCount;
-    s64 ExecNs;          // CLOCK_MONOTONIC just before execv
-    s64 ReapedNs;        // when the ended process was reaped
-    s64 PeakRssKiB;      // VmHWM once the swaps were logged
-    s64 AnonRssKiB;      // RssAnon then: the heap, the arenas and the driver's own memory
-    s64 FileRssKiB;      // RssFile then: pages of the executable and the libraries
-    s64 MaxRssKiB;       // ru_maxrss of the ended process
+    s64 ExecNs;             // CLOCK_MONOTONIC just before execv
+    s64 ReapedNs;           // when the ended process was reaped
+    s64 PeakRssKiB;         // VmHWM once the swaps were logged
+    s64 AnonRssKiB;         // RssAnon then: the heap, the arenas and the driver's own memory
+    s64 FileRssKiB;         // RssFile then: pages of the executable and the libraries
+    s64 MaxRssKiB;          // ru_maxrss of the ended process
     f64 LifetimeCpuSeconds; // user + system time of the whole process
-    s32 ExitCode;        // its exit status, 128 + signal when one ended it
-    b32 Killed;          // it did not end after the close request
+    s32 ExitCode;           // its exit status, 128 + signal when one ended it
+    b32 Killed;             // it did not end after the close request
 };
 
 // Runs the program once; the record says what happened. The X server is
