@@ -66,8 +66,15 @@ echo "== end-to-end tests against wine lumarind.exe"
 # frame (4-pixel borders, a 19-pixel caption) leaves this client area.
 # The launcher points drive P: at the data beside each program it starts
 # and gives each a fresh wineserver.
+export LUMARIND_E2E_LAUNCHER=$root/tests/win32/wine_launcher.sh LUMARIND_E2E_PROGRAM=$exe
+export LUMARIND_E2E_CLIENT_SIZE=1072x741 LP_PERF=no_rast_linear
 status=0
-LUMARIND_E2E_LAUNCHER=$root/tests/win32/wine_launcher.sh LUMARIND_E2E_PROGRAM=$exe LUMARIND_E2E_CLIENT_SIZE=1072x741 LP_PERF=no_rast_linear \
+if [ $# -gt 0 ]; then
   "$e2e" "$@" || status=$?
+else
+  # The program's own end-to-end suites, one at a time: the runs share the
+  # prefix and so its wineserver.
+  ctest --test-dir "$host_dir" -R '^(ProgramRun|PatternRoad|LumarindRun)\.' --output-on-failure || status=$?
+fi
 wineserver -k 2>/dev/null || true
 exit $status
