@@ -24,6 +24,28 @@ static void Record(FakeEventType type, s32 milliseconds)
     Fake.EventCount += 1;
 }
 
+// The registry's two operations, as the portable ones behave, on slots that
+// ResetFakePlatform empties.
+PlatformWindow* CreatePlatformWindow(const char* title, const char* className, s32 width, s32 height,
+                                     WindowCloseCallback closeCallback)
+{
+    Invariant(Fake.WindowCount < WindowRegistryCapacity, "the window registry holds 16 windows");
+    PlatformWindow* window = &Fake.Windows[Fake.WindowCount];
+    window->Id = Fake.WindowCount;
+    Fake.WindowCount += 1;
+    OpenWindow(window, title, className, width, height, closeCallback);
+    return window;
+}
+
+PlatformWindow* FindWindowByHandle(NativeWindowHandle handle)
+{
+    for (s32 i = 0; i < Fake.WindowCount; i += 1)
+    {
+        if (Fake.Windows[i].Handle == handle) return &Fake.Windows[i];
+    }
+    return nullptr;
+}
+
 b32 OpenWindow(PlatformWindow* window, const char* title, const char* className, s32 width, s32 height,
                WindowCloseCallback closeCallback)
 {

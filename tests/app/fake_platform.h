@@ -43,6 +43,10 @@ struct FakePlatform
     u32 FileSize;
     LumarindState* App;     // when set, each pump records t and dt
 
+    // The window registry of the stand-in, emptied with the rest.
+    s32 WindowCount;
+    PlatformWindow Windows[WindowRegistryCapacity];
+
     // What happened.
     s64 Now;
     const char* Title;
