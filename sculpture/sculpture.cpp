@@ -3,10 +3,14 @@
 #include "sculpture/sculpture.h"
 
 // Index lists hold plain int32 read through s32_unaligned; a template argument
-// would lose that typedef's alignment, so they are pushed by size.
+// would lose that typedef's alignment, so they are pushed by size. The size is
+// formed in 64 bits, as PushArray does, so that a huge or negative count stops
+// the program instead of wrapping around to a small block.
 static s32_unaligned* PushIndexList(MemoryArena* arena, s32 count)
 {
-    return (s32_unaligned*)PushSize(arena, (u32)count * (u32)sizeof(s32));
+    u64 size = (u64)(u32)count * sizeof(s32);
+    Invariant(size <= 0xFFFFFFFFu, "index list larger than any arena");
+    return (s32_unaligned*)PushSize(arena, (u32)size);
 }
 
 void InitLedNode(LedNode* node, vec4 position, s32 capacity, MemoryArena* arena)

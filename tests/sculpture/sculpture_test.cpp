@@ -56,6 +56,20 @@ TEST_F(SculptureTest, InitialisationStoresEverythingAndTakesTheLists)
     EXPECT_EQ(Arena.Used, before + 40 + 20);
 }
 
+TEST_F(SculptureTest, ListsTooLongForAnyArenaStop)
+{
+    // 0x40000001 entries of 4 bytes would wrap around to a 4-byte block in
+    // 32 bits; a negative count would wrap to a small or empty one.
+    const s32 counts[] = {0x40000001, -0x40000000, -1};
+    for (s32 count : counts)
+    {
+        LedNode node;
+        LedStrip strip;
+        EXPECT_DEATH(InitLedNode(&node, {}, count, &Arena), "") << count;
+        EXPECT_DEATH(InitLedStrip(&strip, {}, {}, count, &Arena), "") << count;
+    }
+}
+
 TEST_F(SculptureTest, LayoutPlacesLightsFromOneStepAlongToTheEndPoint)
 {
     MakeLights(5);
