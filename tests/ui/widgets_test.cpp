@@ -3,6 +3,7 @@
 #include "tests/ui/widget_test_support.h"
 
 #include "render/font.h"
+#include "render/gl.h"
 
 #include <vector>
 
@@ -299,6 +300,42 @@ TEST_F(WidgetTest, PanelContentLiesOneMarginInsideAndBelowTheTitleLine)
         EXPECT_EQ(r.ContentMin, (vec2{27, 27}));
         EXPECT_EQ(r.ContentMax, (vec2{323, 196 - c.LineHeight}));
         EXPECT_EQ(r.NextPanelMin, (vec2{327, 25}));
+    }
+}
+
+//~ Drawing state
+
+// Flat rectangles switch texturing off; every widget switches it on again, or
+// the next text (a label of the following widget, the status lines) would come
+// out as solid quads.
+TEST_F(WidgetTest, EveryWidgetLeavesTexturingOn)
+{
+    struct StateCase
+    {
+        const char* Name;
+        void (*Draw)(InterfaceConfig, const InputState*);
+    };
+    const StateCase cases[] = {
+        {"panel",
+         [](InterfaceConfig config, const InputState*) { Panel({25, 25}, {325, 200}, "Library", 0, config); }},
+        {"button", [](InterfaceConfig config, const InputState* input) {
+             Button(ButtonMin, ButtonMax, "Sine", config, input, 1);
+         }},
+        {"list row", [](InterfaceConfig config, const InputState* input) {
+             ListRow(RowMin, RowMax, "Sine", SideLabels, 1, config, input);
+         }},
+        {"slider", [](InterfaceConfig config, const InputState* input) {
+             Slider(SliderMin, SliderMax, "Slider", 0.5f, config, input);
+         }},
+    };
+    InterfaceConfig config = MakeInterfaceConfig(&NoFont);
+    for (const StateCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        BeginTestFrame();
+        ASSERT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+        c.Draw(config, &Input);
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     }
 }
 
