@@ -18,6 +18,15 @@ struct PointBounds
     s32 MinX, MinY, MaxX, MaxY;
 };
 
+// What a shape's vertices hold: the outline the rasteriser draws, and every
+// coordinate stb stores, which also takes in the unused control point (0, 0)
+// of each line and move. A composite moves both, and both must fit a short.
+struct ShapeBounds
+{
+    PointBounds Outline;
+    PointBounds Stored;
+};
+
 struct OutlineWalk
 {
     const CheckedFont* Font;
@@ -134,7 +143,7 @@ static u32 NextDelta(SpanReader* reader, u64* position, u32 flags, u32 shortBit,
     return d;
 }
 
-static b32 WalkSimpleGlyph(OutlineWalk* walk, FontSpan glyph, u32 contourCount, PointBounds* bounds)
+static b32 WalkSimpleGlyph(OutlineWalk* walk, FontSpan glyph, u32 contourCount, ShapeBounds* bounds)
 {
     SpanReader reader = {walk->Font->Data, glyph, 1};
     u64 endPoints = glyph.Start + 10;
@@ -183,7 +192,8 @@ static b32 WalkSimpleGlyph(OutlineWalk* walk, FontSpan glyph, u32 contourCount, 
         u32 f = NextFlags(&reader, &flags);
         x += NextDelta(&reader, &xAt, f, 2, 16);
         y += NextDelta(&reader, &yAt, f, 4, 32);
-        AddPoint(bounds, (s16)(u16)x, (s16)(u16)y);
+        AddPoint(&bounds->Outline, (s16)(u16)x, (s16)(u16)y);
+        AddPoint(&bounds->Stored, (s16)(u16)x, (s16)(u16)y);
         if (i == nextStart)
         {
             u32 end = ReadU16(&reader, endPoints + 2 * contour);
@@ -197,10 +207,11 @@ static b32 WalkSimpleGlyph(OutlineWalk* walk, FontSpan glyph, u32 contourCount, 
             ++contour;
         }
     }
+    AddPoint(&bounds->Stored, 0, 0);
     return reader.Ok;
 }
 
-static b32 WalkGlyphShape(OutlineWalk* walk, s32 glyphIndex, u32 depth, PointBounds* bounds);
+static b32 WalkGlyphShape(OutlineWalk* walk, s32 glyphIndex, u32 depth, ShapeBounds* bounds);
 
 // One corner of a component's extent moved as stb moves its vertices; stb
 // stores the result in a short, so it must fit one.
@@ -218,7 +229,16 @@ static b32 TransformCorner(const f32 mtx[6], f32 m, f32 n, s32 cornerX, s32 corn
     return 1;
 }
 
-static b32 WalkCompositeGlyph(OutlineWalk* walk, FontSpan glyph, u32 depth, PointBounds* bounds)
+// The corners of a component's extent, moved.
+static b32 TransformBounds(const f32 mtx[6], f32 m, f32 n, const PointBounds& part, PointBounds* bounds)
+{
+    return !part.Has || (TransformCorner(mtx, m, n, part.MinX, part.MinY, bounds) &&
+                         TransformCorner(mtx, m, n, part.MinX, part.MaxY, bounds) &&
+                         TransformCorner(mtx, m, n, part.MaxX, part.MinY, bounds) &&
+                         TransformCorner(mtx, m, n, part.MaxX, part.MaxY, bounds));
+}
+
+static b32 WalkCompositeGlyph(OutlineWalk* walk, FontSpan glyph, u32 depth, ShapeBounds* bounds)
 {
     // stb recurses without a limit: a glyph that contains itself never ends.
     if (depth >= FontCheckMaxCompositeDepth)
@@ -279,17 +299,15 @@ static b32 WalkCompositeGlyph(OutlineWalk* walk, FontSpan glyph, u32 depth, Poin
         f32 m = (f32)sqrt((f64)(mtx[0] * mtx[0] + mtx[1] * mtx[1]));
         f32 n = (f32)sqrt((f64)(mtx[2] * mtx[2] + mtx[3] * mtx[3]));
 
-        PointBounds part = {};
+        ShapeBounds part = {};
         if (!WalkGlyphShape(walk, component, depth + 1, &part))
         {
             return 0;
         }
         // The move is monotonic in x and in y, so the corners bound every
         // vertex of the component.
-        if (part.Has && (!TransformCorner(mtx, m, n, part.MinX, part.MinY, bounds) ||
-                         !TransformCorner(mtx, m, n, part.MinX, part.MaxY, bounds) ||
-                         !TransformCorner(mtx, m, n, part.MaxX, part.MinY, bounds) ||
-                         !TransformCorner(mtx, m, n, part.MaxX, part.MaxY, bounds)))
+        if (!TransformBounds(mtx, m, n, part.Stored, &bounds->Stored) ||
+            !TransformBounds(mtx, m, n, part.Outline, &bounds->Outline))
         {
             return 0;
         }
@@ -298,7 +316,7 @@ static b32 WalkCompositeGlyph(OutlineWalk* walk, FontSpan glyph, u32 depth, Poin
     return 1;
 }
 
-static b32 WalkGlyphShape(OutlineWalk* walk, s32 glyphIndex, u32 depth, PointBounds* bounds)
+static b32 WalkGlyphShape(OutlineWalk* walk, s32 glyphIndex, u32 depth, ShapeBounds* bounds)
 {
     FontSpan glyph = {};
     GlyphPlace place = LocateGlyph(*walk->Font, glyphIndex, &glyph);
@@ -335,11 +353,12 @@ b32 CheckTrueTypeGlyph(const CheckedFont& font, s32 glyphIndex, GlyphOutline* ou
     outline->BoxY1 = ReadS16(&reader, glyph.Start + 8);
 
     OutlineWalk walk = {&font, FontCheckMaxGlyphPoints};
-    PointBounds points = {};
-    if (!reader.Ok || !WalkGlyphShape(&walk, glyphIndex, 0, &points))
+    ShapeBounds shape = {};
+    if (!reader.Ok || !WalkGlyphShape(&walk, glyphIndex, 0, &shape))
     {
         return 0;
     }
+    const PointBounds& points = shape.Outline;
     outline->HasPoints = points.Has;
     outline->MinX = points.MinX;
     outline->MinY = points.MinY;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <string.h>
 
 //- Places in an intact font
@@ -162,6 +163,26 @@ static void AIsBScaledBeyondItsBox(Bytes* f)
     AIsB(f);
     WriteComposite(f, 'A', 0x0002 | (1 << 3), GlyphOf(*f, 'B'), 0x6000); // 1.5, applied twice by stb
 }
+static void AIsHyphenFarBelowTheOrigin(Bytes* f)
+{
+    // The hyphen scaled by about 2 (stb applies it twice) and moved down by
+    // 16400 lands near y = -30700, inside a short, but stb moves the unused
+    // control point (0, 0) of each line along with it, to y = -32799.
+    u32 hyphen = GlyphAt(*f, '-');
+    u32 a = GlyphAt(*f, 'A');
+    f32 scale = 32767.0f / 16384.0f;
+    for (u32 k = 0; k < 4; ++k)
+    {
+        f32 moved = scale * (scale * (f32)(s16)GetU16(*f, hyphen + 2 + 2 * k) - (k % 2 ? 16400.0f : 0.0f));
+        PutU16(f, a + 2 + 2 * k, (u16)(s16)(k < 2 ? floorf(moved) - 1 : ceilf(moved) + 1)); // A's box holds it
+    }
+    PutU16(f, a, 0xFFFF);
+    PutU16(f, a + 10, 0x0001 | 0x0002 | (1 << 3)); // word offsets, a scale
+    PutU16(f, a + 12, GlyphOf(*f, '-'));
+    PutU16(f, a + 14, 0);
+    PutU16(f, a + 16, (u16)(s16)-16400);
+    PutU16(f, a + 18, 0x7FFF);
+}
 
 //- CFF damage
 
@@ -295,6 +316,7 @@ static const Damage Damages[] = {
     {"AByMatchingPoints", TRUETYPE_FONT_PATH, AByMatchingPoints, 1, "A"},
     {"AIsB", TRUETYPE_FONT_PATH, AIsB, 1, ""},
     {"AIsBScaledBeyondItsBox", TRUETYPE_FONT_PATH, AIsBScaledBeyondItsBox, 1, "A"},
+    {"AIsHyphenFarBelowTheOrigin", TRUETYPE_FONT_PATH, AIsHyphenFarBelowTheOrigin, 1, "A"},
     {"NameIndexOffsetSizeFive", CFF_FONT_PATH, NameIndexOffsetSizeFive, 0, ""},
     {"TopDictIndexEmpty", CFF_FONT_PATH, TopDictIndexEmpty, 0, ""},
     {"CmapSegmentsPastTable", CFF_FONT_PATH, CmapSegmentsPastTable, 1, "*"},
