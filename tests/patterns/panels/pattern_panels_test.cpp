@@ -119,9 +119,18 @@ TEST_F(PatternPanelsTest, PressingARowMakesItsPatternCurrent)
         SelectPattern(index == 0 ? 2 : 0, &System);
 
         s32 fromTop = 2 - index;
+        s32 oldFromTop = index == 0 ? 0 : 2;
         RunFrame(PressAt(RowX, RowY(fromTop)));
         EXPECT_EQ(System.Current, index);
         EXPECT_EQ(System.PatternCount, 3);
+        // In the press frame each row shows the current pattern as it was when
+        // the row was drawn: the old one above the pressed row, the new one
+        // (drawn before its press) nowhere yet.
+        for (s32 row = 0; row < 3; ++row)
+        {
+            bool highlighted = row == oldFromTop && oldFromTop < fromTop;
+            EXPECT_TRUE(PixelIs(RowX, RowY(row), highlighted ? Selected : Black)) << "press frame, row " << row;
+        }
         ShowIdle();
         for (s32 row = 0; row < 3; ++row)
             EXPECT_TRUE(PixelIs(RowX, RowY(row), row == fromTop ? Selected : Black)) << "row " << row;
