@@ -129,7 +129,7 @@ TEST_F(PatternPanelsTest, PressingARowMakesItsPatternCurrent)
         for (s32 row = 0; row < 3; ++row)
         {
             bool highlighted = row == oldFromTop && oldFromTop < fromTop;
-            EXPECT_TRUE(PixelIs(RowX, RowY(row), highlighted ? Selected : Black)) << "press frame, row " << row;
+            EXPECT_TRUE(PixelIs(RowX, RowY(row), highlighted ? Selected : Black)) << "pressed, row " << row;
         }
         ShowIdle();
         for (s32 row = 0; row < 3; ++row)
