@@ -46,6 +46,14 @@ TEST_F(X11InputTest, LettersArriveAsCharacters)
     EXPECT_NE(Input.Current->Keys[KeyCode_Bang], 0);
     EXPECT_EQ(Input.Current->Keys[KeyCode_1], 0);
     EXPECT_NE(Input.Current->Keys[KeyCode_a], 0);
+
+    // A shifted key sym taps its key with Shift held: it types itself.
+    TapAndSettle(XK_Z, false);
+    EXPECT_NE(Input.Current->Keys[KeyCode_Z], 0);
+    EXPECT_EQ(Input.Current->Keys[KeyCode_z], 0);
+    TapAndSettle(XK_colon, false);
+    EXPECT_NE(Input.Current->Keys[KeyCode_Colon], 0);
+    EXPECT_EQ(Input.Current->Keys[KeyCode_Semicolon], 0);
 }
 
 TEST_F(X11InputTest, KeysWithoutAnIndexPrintTheConsoleLine)

@@ -2,6 +2,7 @@
 // the server, as a user's devices would produce them.
 #include "tools/testing/x_test_input.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -268,9 +269,20 @@ static bool SendKey(Display* display, TestXKeySym keySym, Bool down)
 bool TestXPressKey(TestXDisplay* display, TestXKeySym keySym) { return SendKey(display, keySym, True); }
 bool TestXReleaseKey(TestXDisplay* display, TestXKeySym keySym) { return SendKey(display, keySym, False); }
 
+// A character on the shifted level of its key ('A', '!', ':') is only typed
+// with Shift held; the key alone types its other character.
+static bool IsShiftedCharacter(Display* display, KeyCode code, KeySym keySym)
+{
+    bool character = (keySym >= 0x20 && keySym <= 0x7E) || (keySym >= 0xA0 && keySym <= 0xFF);
+    return character && XkbKeycodeToKeysym(display, code, 0, 0) != keySym &&
+           XkbKeycodeToKeysym(display, code, 0, 1) == keySym;
+}
+
 bool TestXTapKey(TestXDisplay* display, TestXKeySym keySym, bool shift, int holdMilliseconds)
 {
-    if (XKeysymToKeycode(display, (KeySym)keySym) == 0) return false;
+    KeyCode code = XKeysymToKeycode(display, (KeySym)keySym);
+    if (code == 0) return false;
+    shift = shift || IsShiftedCharacter(display, code, (KeySym)keySym);
     if (shift && !SendKey(display, XK_Shift_L, True)) return false;
     SendKey(display, keySym, True);
     TestXSleepMilliseconds(holdMilliseconds);

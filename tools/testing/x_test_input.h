@@ -54,10 +54,13 @@ void TestXReleaseButton(TestXDisplay* display, int button);
 // of a program running at 60 frames per second), release.
 void TestXClick(TestXDisplay* display, int button, int holdMilliseconds = 50);
 
-// Keys by key sym; false when the server's keyboard map has no such key.
+// Keys by key sym (the key that carries it, pressed alone); false when the
+// server's keyboard map has no such key.
 bool TestXPressKey(TestXDisplay* display, TestXKeySym keySym);
 bool TestXReleaseKey(TestXDisplay* display, TestXKeySym keySym);
-// Press and release, with the left Shift key held around it when `shift`.
+// Press and release, with the left Shift key held around it when `shift` or
+// when the key sym is a character on the shifted level of its key (XK_A,
+// XK_exclam): tapping a key sym types that character.
 bool TestXTapKey(TestXDisplay* display, TestXKeySym keySym, bool shift = false, int holdMilliseconds = 20);
 
 // Gives the window the keyboard focus, as a window manager would on a click.
