@@ -153,6 +153,17 @@ TEST_F(X11InputTest, HeldButtonWentDownOnceAndDragStartStaysAtThePress)
     ASSERT_TRUE(KeyIs(KeyCode_MouseRightButton, false));
     TestXClick(User, 2);
     EXPECT_EQ(Input.Current->Keys[KeyCode_MouseLeftButton], 0);
+
+    // The wheel (buttons 4 and 5, held as a wheel click holds them) changes
+    // no entry.
+    for (int wheel = 4; wheel <= 5; wheel += 1)
+    {
+        TestXPressButton(User, wheel);
+        Frame();
+        Frame();
+        for (s32 key = 0; key < KeyCode_Count; key += 1) EXPECT_EQ(Input.Current->Keys[key], 0) << "key " << key;
+        TestXReleaseButton(User, wheel);
+    }
 }
 
 TEST_F(X11InputTest, NumberPadDigitsNeedNumLockAndTheMapping)
@@ -176,13 +187,13 @@ TEST_F(X11InputTest, NumberPadDigitsNeedNumLockAndTheMapping)
     TapAndSettle(XK_Num_Lock, false);
 }
 
-TEST_F(X11InputTest, KeysRemappedWhileRunningAreReadWithTheNewMap)
+// As xdotool does for a key sym the keyboard lacks: gives the highest key
+// code without key syms the one key sym `sym`. 0 when none is spare.
+static int MapSpareKey(Display* display, KeySym sym)
 {
-    // As xdotool does for a key sym the keyboard lacks: give a spare key
-    // code the F5 key sym, then press it.
     int first = 0, last = 0, perCode = 0;
-    XDisplayKeycodes(User, &first, &last);
-    KeySym* map = XGetKeyboardMapping(User, (X11KeyCode)first, last - first + 1, &perCode);
+    XDisplayKeycodes(display, &first, &last);
+    KeySym* map = XGetKeyboardMapping(display, (X11KeyCode)first, last - first + 1, &perCode);
     int spare = 0;
     for (int code = last; code >= first && !spare; code -= 1)
     {
@@ -191,10 +202,15 @@ TEST_F(X11InputTest, KeysRemappedWhileRunningAreReadWithTheNewMap)
         if (empty) spare = code;
     }
     XFree(map);
+    if (spare) XChangeKeyboardMapping(display, spare, 1, &sym, 1);
+    TestXSync(display);
+    return spare;
+}
+
+TEST_F(X11InputTest, KeysRemappedWhileRunningAreReadWithTheNewMap)
+{
+    int spare = MapSpareKey(User, XK_F5);
     ASSERT_NE(spare, 0) << "no spare key code";
-    KeySym f5 = XK_F5;
-    XChangeKeyboardMapping(User, spare, 1, &f5, 1);
-    TestXSync(User);
     // The program's F5 key now has two codes; press the new one.
     XTestFakeKeyEvent(User, (unsigned)spare, True, CurrentTime);
     TestXSync(User);
@@ -202,4 +218,14 @@ TEST_F(X11InputTest, KeysRemappedWhileRunningAreReadWithTheNewMap)
     XTestFakeKeyEvent(User, (unsigned)spare, False, CurrentTime);
     TestXSync(User);
     EXPECT_TRUE(KeyIs(KeyCode_F5, false));
+}
+
+TEST_F(X11InputTest, CharactersFrom0x80UpPrintTheirByte)
+{
+    // e acute is Latin-1 0xE9: one byte, which has no index.
+    ASSERT_NE(MapSpareKey(User, XK_eacute), 0) << "no spare key code";
+    testing::internal::CaptureStdout();
+    TapAndSettle(XK_eacute, false);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "Translated Char Not Recognized: \xe9\n");
 }
