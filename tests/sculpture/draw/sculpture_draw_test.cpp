@@ -81,6 +81,12 @@ TEST_F(SculptureDrawTest, SquaresSitAtTheirPositionsWhateverTheirDepth)
     DrawSculpture(&Test.Model);
     ExpectSquare(40, 120, 60, 140, Yellow);
     ExpectSquare(130, 30, 150, 50, Blue);
+
+    // Each square lies in the plane of its own depth: window depth
+    // (0.01 z + 1) / 2 for every vertex, the node's six first.
+    std::vector<FeedbackVertex> vertices = CaptureFeedback([&] { DrawSculpture(&Test.Model); });
+    ASSERT_EQ(vertices.size(), 12u);
+    for (size_t i = 0; i < vertices.size(); ++i) EXPECT_NEAR(vertices[i].z, i < 6 ? 0.7 : 0.35, 1e-6) << i;
 }
 
 TEST_F(SculptureDrawTest, LightsCoverNodesAndLaterLightsCoverEarlierOnes)
