@@ -73,6 +73,31 @@ TEST_F(FileReading, ReadsEveryByteOfAFile)
     EXPECT_EQ(contents.Data, nullptr);
 }
 
+TEST_F(FileReading, FilesOf4GiBAndShortReadsGiveNothing)
+{
+    // Sparse files: sizes without the disk space. 0xFFFFFFFF bytes would fit
+    // the 32-bit count; 4 GiB does not.
+    std::string huge = Write("huge.bin", "");
+    ASSERT_EQ(truncate(huge.c_str(), 0x100000000ll), 0);
+    OpenedFile file = {};
+    EXPECT_FALSE(OpenFileForRead(huge.c_str(), &file));
+    FileContents contents = ReadEntireFile(huge.c_str());
+    EXPECT_EQ(contents.Size, 0u);
+    EXPECT_EQ(contents.Data, nullptr);
+
+    // A file that turns out shorter than its size: the read stops at its end
+    // and fails, leaving the contents as they were.
+    std::string shorter = Write("short.bin", "four");
+    ASSERT_TRUE(OpenFileForRead(shorter.c_str(), &file));
+    EXPECT_EQ(file.Size, 4u);
+    file.Size = 10;
+    u8 buffer[10];
+    FileContents partial = {0, buffer};
+    EXPECT_FALSE(ReadFileContents(file, &partial));
+    EXPECT_EQ(partial.Size, 0u);
+    CloseOpenedFile(file);
+}
+
 TEST(ProgramPath, DataRootIsBesideTheExecutableFolder)
 {
     char executable[PATH_MAX] = {};
