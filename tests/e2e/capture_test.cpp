@@ -128,6 +128,21 @@ TEST(Capture, AProgramThatCannotRunIsReportedWithoutWaiting)
     EndCapture(&session);
 }
 
+TEST(Capture, AWindowLargerThanTheScreenIsReportedAsUnreadable)
+{
+    CaptureOptions options = ProbeOptions();
+    options.ScreenWidth = 200; // the probe's window is 320 by 240
+    options.ScreenHeight = 200;
+    options.StartTimeoutMilliseconds = 1000;
+    CaptureSession session = {};
+    testing::internal::CaptureStderr();
+    bool started = StartCapture(&session, options);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started);
+    EXPECT_NE(errors.find("larger than the screen"), std::string::npos) << errors;
+    EndCapture(&session);
+}
+
 TEST(CaptureSteps, ParsesEveryStepWithItsArguments)
 {
     const char* words[] = {"move", "1", "-2", "press", "release", "click", "3", "4", "drag", "5", "6", "7", "8",

@@ -147,17 +147,23 @@ bool StartCapture(CaptureSession* session, const CaptureOptions& options)
 
     // The window is mapped; wait until the program has drawn into it.
     CaptureImage image = {};
-    bool drawn = false;
+    bool drawn = false, read = false;
     for (int waited = 0; !drawn && waited < timeout; waited += 20)
     {
-        drawn = CaptureGrab(session, &image) && ImageShowsDrawing(image);
+        bool grabbed = CaptureGrab(session, &image);
+        read = read || grabbed;
+        drawn = grabbed && ImageShowsDrawing(image);
         if (!drawn) CaptureWait(20);
         if (ReapChild(session, false)) break;
     }
     FreeCaptureImage(&image);
     if (!drawn)
     {
-        fprintf(stderr, "lumarind-capture: the window \"%s\" shows no drawing\n", name);
+        // X cannot read a window that reaches past the edge of its screen.
+        if (!read)
+            fprintf(stderr, "lumarind-capture: cannot read the pixels of the window \"%s\" (is it larger than the "
+                            "screen?)\n", name);
+        else fprintf(stderr, "lumarind-capture: the window \"%s\" shows no drawing\n", name);
         return false;
     }
     // A few frames more, so that the first frame's special values are gone;
