@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <string.h>
 
 // Stand-in backend: every window opens, with a handle derived from its
@@ -61,5 +62,7 @@ TEST(WindowRegistryDeathTest, SixteenWindowsFitAndASeventeenthStops)
             exit(last && last->Id == WindowRegistryCapacity - 1 ? 0 : 2);
         },
         testing::ExitedWithCode(0), "");
-    EXPECT_DEATH(CreateWindows(WindowRegistryCapacity + 1), "");
+    // The invariant aborts before a 17th record is written past the slots
+    // (which the address sanitizer would report with an exit code instead).
+    EXPECT_EXIT(CreateWindows(WindowRegistryCapacity + 1), testing::KilledBySignal(SIGABRT), "");
 }

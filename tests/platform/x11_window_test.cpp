@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <vector>
@@ -228,7 +229,8 @@ TEST_F(X11WindowTest, ClosingAWindowWithoutCallbackLeavesTheOtherAlone)
 
 TEST(X11WindowDeathTest, SizeOfAWindowThatNeverOpenedStops)
 {
-    // The slot of a window that could not be opened has a null handle.
+    // The slot of a window that could not be opened has a null handle. The
+    // invariant aborts; a crash on the null record would be another signal.
     PlatformWindow unopened = {};
-    EXPECT_DEATH(UpdateWindowSize(&unopened), "");
+    EXPECT_EXIT(UpdateWindowSize(&unopened), testing::KilledBySignal(SIGABRT), "");
 }
