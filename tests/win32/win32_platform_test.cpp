@@ -236,6 +236,26 @@ TEST_F(Win32Pump, CloseRequestFromTheQueueDoesNotClose)
     EXPECT_EQ(Closes, 0);
 }
 
+TEST_F(Win32Pump, MinimisedWindowHasAnEmptyClientAreaAndKeepsRunning)
+{
+    CreateOpenGLContext(*Window);
+    ShowWindow(Native(Window), SW_MINIMIZE);
+    for (int frame = 0; frame < 3; frame += 1)
+    {
+        UpdateWindowSize(Window);
+        Pump();
+        SwapWindowBuffers(*Window);
+    }
+    EXPECT_TRUE(IsIconic(Native(Window)));
+    EXPECT_EQ(Window->Height, 0);
+    // Restored, the client area is back.
+    ShowWindow(Native(Window), SW_RESTORE);
+    UpdateWindowSize(Window);
+    EXPECT_GT(Window->Width, 0);
+    EXPECT_GT(Window->Height, 0);
+    wglMakeCurrent(nullptr, nullptr);
+}
+
 TEST_F(Win32Pump, MouseIsInClientPixelsCountedUpwards)
 {
     // Away from the screen's edges, so that points outside the client area
