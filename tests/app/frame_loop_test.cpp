@@ -315,3 +315,68 @@ TEST_F(FrameLoopTest, MissingOrBrokenFontLeavesTheAtlasEmptyAndFramesRun)
         EXPECT_EQ(Fake.SwapCount, 2);
     }
 }
+
+//- One user action through whole frames
+
+// Pressing "Sine" in the Library panel: the press is below the orbit floor,
+// so the camera stays; the row appears in the frame of the press; the lights
+// turn red and blue from the next frame on. The frames themselves take no
+// arena memory; only the added pattern takes its state, once.
+TEST_F(FrameLoopTest, PressingSineAddsOnePatternThatColoursTheLightsFromTheNextFrame)
+{
+    std::vector<u8> font;
+#ifdef LUMARIND_TEST_FONT
+    font = ReadWholeFile(LUMARIND_TEST_FONT);
+#endif
+    Fake.FileData = font.empty() ? nullptr : font.data();
+    Fake.FileSize = (u32)font.size();
+    StartLumarind(&App);
+    const u32 startUsed = App.PermanentArena.Used;
+    EXPECT_EQ(App.ScratchArena.Used, 0u) << "the bake gives its working storage back";
+
+    // A drag above the floor turns the camera in the frame of each movement
+    // and takes no memory.
+    Fake.MouseX = 500, Fake.MouseY = 400, Fake.MouseLeftDown = 1;
+    RunFrames(1);
+    Fake.MouseX = 600;
+    RunFrames(1);
+    EXPECT_FALSE(App.ViewCamera.Position == (vec4{0, 5, 250, 1})) << "the frame is drawn from the turned camera";
+    Fake.MouseX = 500;
+    RunFrames(1);
+    EXPECT_TRUE(App.ViewCamera.Position == (vec4{0, 5, 250, 1}));
+    Fake.MouseLeftDown = 0;
+    RunFrames(2);
+    EXPECT_EQ(App.PermanentArena.Used, startUsed);
+
+    // The "Sine" button: the Library panel's first row, one line and a margin
+    // below its top edge at y 200.
+    const f32 lineHeight = App.Font.LineHeight, margin = 2;
+    const f32 buttonTop = 200 - lineHeight - 2 * margin, buttonHeight = lineHeight + 2 * margin;
+    Fake.MouseX = 175;
+    Fake.MouseY = (s32)(buttonTop - buttonHeight / 2);
+    Fake.MouseLeftDown = 1;
+    RunFrames(1);
+    ASSERT_EQ(App.Patterns.PatternCount, 1) << "the row is added in the frame of the press";
+    EXPECT_EQ(App.Patterns.Current, 0);
+    EXPECT_TRUE(App.ViewCamera.Position == (vec4{0, 5, 250, 1})) << "a press below the floor turns nothing";
+    const u32 withSine = App.PermanentArena.Used;
+    EXPECT_GT(withSine, startUsed) << "the pattern's oscillator";
+    for (s32 i = 0; i < App.DemoCube.LightCount; ++i)
+    {
+        vec4 c = App.DemoCube.Lights[i].Color;
+        EXPECT_TRUE(c.x == 1 && c.y == 1 && c.z == 1) << "light " << i << " is coloured only from the next frame";
+    }
+
+    // Holding the button adds nothing more; the next frames play Sine.
+    RunFrames(3);
+    Fake.MouseLeftDown = 0;
+    RunFrames(2);
+    EXPECT_EQ(App.Patterns.PatternCount, 1);
+    EXPECT_EQ(App.PermanentArena.Used, withSine);
+    for (s32 i = 0; i < App.DemoCube.LightCount; ++i)
+    {
+        vec4 c = App.DemoCube.Lights[i].Color;
+        bool red = c.x == 1 && c.y == 0 && c.z == 0, blue = c.x == 0 && c.y == 0 && c.z == 1;
+        EXPECT_TRUE(red || blue) << "light " << i;
+    }
+}
