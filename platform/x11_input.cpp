@@ -81,9 +81,12 @@ static void HandleKeyEvent(InputState* input, XKeyEvent* event)
 {
     s32 down = event->type == KeyPress ? 1 : 0;
     b32 unmapped = HandleKeyMessage(input, VirtualKeyFromKeyEvent(event), down);
+    // With Alt held and Ctrl not, Win32 sends system key messages, whose
+    // characters are system characters that the pump passes on unread.
+    b32 systemKey = (event->state & Mod1Mask) && !(event->state & ControlMask);
     // A key without an index is typed as its characters (Latin-1 bytes;
     // Escape is 0x1B, Ctrl+A is 0x01). Releases type nothing.
-    if (unmapped && down)
+    if (unmapped && down && !systemKey)
     {
         char text[32];
         KeySym ignored = 0;

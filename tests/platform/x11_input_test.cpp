@@ -72,6 +72,19 @@ TEST_F(X11InputTest, KeysWithoutAnIndexPrintTheConsoleLine)
     ASSERT_TRUE(KeyIs(KeyCode_LeftCtrl, false));
     printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "Translated Char Not Recognized: \x01\n");
+
+    // With Alt held (and no Ctrl) a key types system characters, which are
+    // not character messages: no entry, no console line. Alt itself is a key.
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(TestXPressKey(User, XK_Alt_L));
+    ASSERT_TRUE(KeyIs(KeyCode_Alt, true));
+    TapAndSettle(XK_a, false);
+    TapAndSettle(XK_Escape, false);
+    ASSERT_TRUE(TestXReleaseKey(User, XK_Alt_L));
+    ASSERT_TRUE(KeyIs(KeyCode_Alt, false));
+    printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(Input.Current->Keys[KeyCode_a], 0);
 }
 
 TEST_F(X11InputTest, NamedKeysSetTheirIndexes)

@@ -223,6 +223,15 @@ TEST_F(Win32Pump, CharacterMessagesSetTheirEntries)
     Pump();
     EXPECT_FALSE(KeyDown(KeyCode_A, &Input));
     EXPECT_TRUE(KeyDown(KeyCode_a, &Input));
+
+    // With Alt held the key comes as a system key; its character is a system
+    // character (WM_SYSCHAR), which the pump passes on and does not read.
+    const LPARAM AltHeld = Press | (1 << 29);
+    Post(WM_SYSKEYDOWN, 'C', AltHeld);
+    Pump();
+    Pump();
+    EXPECT_FALSE(KeyDown(KeyCode_c, &Input));
+    EXPECT_FALSE(KeyDown(KeyCode_C, &Input));
 }
 
 // The quit message that it posts is taken by the same pump (PeekMessage
