@@ -30,22 +30,6 @@ static b32 FitsInt(s64 value)
     return value >= INT32_MIN && value <= INT32_MAX;
 }
 
-static u32 Get8(CffReader* reader, CffBuffer* b)
-{
-    if (b->Cursor >= b->Size)
-    {
-        return 0;
-    }
-    u64 at = (u64)(b->Base + b->Cursor);
-    if (at >= reader->Limit)
-    {
-        Fail(reader, b);
-        return 0;
-    }
-    ++b->Cursor;
-    return reader->Data[at];
-}
-
 static u32 Peek8(CffReader* reader, CffBuffer* b)
 {
     if (b->Cursor >= b->Size)
@@ -59,6 +43,14 @@ static u32 Peek8(CffReader* reader, CffBuffer* b)
         return 0;
     }
     return reader->Data[at];
+}
+
+// A read that fails leaves the cursor at the end, so nothing more is taken.
+static u32 Get8(CffReader* reader, CffBuffer* b)
+{
+    u32 byte = Peek8(reader, b);
+    if (b->Cursor < b->Size) ++b->Cursor;
+    return byte;
 }
 
 static void Seek(CffReader* reader, CffBuffer* b, s64 offset)
