@@ -124,7 +124,7 @@ void RunLumarindFrame(LumarindState* app)
 {
     FrameTiming* timing = &app->Timing;
     timing->RunningTime = timing->RunningTime + timing->FrameTime;
-    f32 t = timing->RunningTime;
+    f64 t = timing->RunningTime;
     f32 dt = timing->FrameTime;
 
     UpdateWindowSize(app->Window);

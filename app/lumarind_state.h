@@ -13,7 +13,8 @@ struct FrameTiming
 {
     s32 TargetFrameRate;
     f32 TargetFrameTime; // seconds: the shortest length of a frame
-    f32 RunningTime;     // t: the sum of the measured lengths of all earlier frames
+    f64 RunningTime;     // t: the sum of the measured lengths of all earlier frames; a double,
+                         // as a float sum of frame lengths stops growing after days
     f32 FrameTime;       // dt: the measured length of the previous frame, 0 in the first
     s64 FrameStart;      // clock ticks at the start of the current frame
 };

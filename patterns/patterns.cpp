@@ -49,34 +49,60 @@ void SelectPattern(s32 index, PatternSystem* system)
     system->Current = index;
 }
 
+static b32 PatternIsListed(const PatternSystem* system, s32 patternId)
+{
+    for (s32 i = 0; i < system->PatternCount; ++i)
+        if (system->Patterns[i].Id == patternId) return 1;
+    return 0;
+}
+
+// The next free slot while the list has room. Once it is full, the slot of
+// the oldest control whose pattern is no longer listed: ids grow with every
+// add, so the lowest id is the oldest. At most 32 patterns are listed and a
+// "Sine" registers one control, so such a slot always exists; -1 is a guard.
+static s32 FindControlSlot(const PatternSystem* system)
+{
+    if (system->ControlCount < system->ControlCapacity) return system->ControlCount;
+    s32 slot = -1;
+    for (s32 i = 0; i < system->ControlCount; ++i)
+    {
+        s32 id = system->Controls[i].PatternId;
+        if (PatternIsListed(system, id)) continue;
+        if (slot < 0 || id < system->Controls[slot].PatternId) slot = i;
+    }
+    return slot;
+}
+
 void RegisterOscillatorControl(Oscillator* oscillator, s32 mode, f32 period, s32 patternId,
                                PatternSystem* system)
 {
     // The value starts at 0 so that an oscillator without a control (the
-    // list is full and it is never advanced) still reads as a still boundary.
+    // guard below) still reads as a still boundary.
     oscillator->Mode = mode;
     oscillator->Period = period;
-    oscillator->Time = 0.0f;
+    oscillator->Time = 0.0;
     oscillator->Value = 0.0f;
-    if (system->ControlCount >= system->ControlCapacity) return;
+    s32 slot = FindControlSlot(system);
+    if (slot < 0) return;
 
-    PatternControl* control = &system->Controls[system->ControlCount];
+    PatternControl* control = &system->Controls[slot];
     control->PatternId = patternId;
     control->Type = PatternControlType_Oscillator;
     control->State = oscillator;
-    system->ControlCount += 1;
+    if (slot == system->ControlCount) system->ControlCount += 1;
 }
 
 void AdvanceOscillator(Oscillator* oscillator, f32 dt)
 {
     // The value comes from the accumulated time over the current period, so a
-    // new period moves the phase at once.
-    oscillator->Time = oscillator->Time + dt;
-    f32 x = oscillator->Time / oscillator->Period;
+    // new period moves the phase at once. The phase is formed in double
+    // precision from the double time, so it keeps moving after days.
+    oscillator->Time = oscillator->Time + (f64)dt;
+    f64 x = oscillator->Time / (f64)oscillator->Period;
     if (oscillator->Mode == OscillatorMode_Sine)
-        oscillator->Value = Sin(x * 6.2831855f);
+        oscillator->Value = (f32)sin(x * (f64)6.2831855f);
     else
-        oscillator->Value = x;
+        oscillator->Value = (f32)x;
 }
 
 void UpdatePatternControls(PatternSystem* system, f32 dt)

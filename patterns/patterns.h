@@ -44,11 +44,13 @@ struct PatternControl
     void* State;
 } LUM_PACKED;
 
+// Time is a double: a sum of frame lengths in single precision stops
+// growing after a few days of running, and the boundary with it.
 struct Oscillator
 {
     s32 Mode;
     f32 Period;
-    f32 Time;
+    f64 Time;
     f32 Value;
 } LUM_PACKED;
 
@@ -70,6 +72,8 @@ void InitPatternSystem(PatternSystem* system, s32 patternCapacity, s32 controlCa
 void AddPattern(const PatternKind* kind, PatternSystem* system, Sculpture* sculpture, MemoryArena* arena);
 void RemovePattern(s32 index, PatternSystem* system);
 void SelectPattern(s32 index, PatternSystem* system);
+// Once the control list is full, a new control takes the slot of the oldest
+// control whose pattern has left the active list.
 void RegisterOscillatorControl(Oscillator* oscillator, s32 mode, f32 period, s32 patternId, PatternSystem* system);
 void AdvanceOscillator(Oscillator* oscillator, f32 dt);
 void UpdatePatternControls(PatternSystem* system, f32 dt);

@@ -63,10 +63,10 @@ void CreateDemoCube(Sculpture* sculpture, MemoryArena* permanentArena)
     }
 }
 
-void AnimateDemoCube(Sculpture* sculpture, f32 t)
+void AnimateDemoCube(Sculpture* sculpture, f64 t)
 {
-    f32 s = Sin(t);
-    f32 c = Cos(t);
+    f32 s = (f32)sin(t);
+    f32 c = (f32)cos(t);
     const vec4 offsets[DemoCubeNodeCount] = {
         {s, c, 0, 0}, {c, s, 0, 0}, {0, c, 0, 0}, {c, 0, s, 0},
         {s, c, 0, 0}, {s, s, 0, 0}, {c, 0, c, 0}, {c, 0, s, 0},

@@ -13,4 +13,6 @@ enum
 };
 
 void CreateDemoCube(Sculpture* sculpture, MemoryArena* permanentArena);
-void AnimateDemoCube(Sculpture* sculpture, f32 t);
+// t is the running time in seconds, a double so that the wobble keeps its
+// pace after days of running; only the sines are taken from it.
+void AnimateDemoCube(Sculpture* sculpture, f64 t);

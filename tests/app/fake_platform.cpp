@@ -99,6 +99,13 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
         input->DragStartY = input->Current->MouseY;
     }
 
+    // A resize arrives with the messages, as a window system delivers it.
+    if (Fake.PumpCount == Fake.ResizePumpNumber)
+    {
+        Fake.ClientWidth = Fake.ResizeWidth;
+        Fake.ClientHeight = Fake.ResizeHeight;
+    }
+
     // The window procedure finds the record by its handle, as on a real close.
     if (Fake.PumpCount == Fake.ClosePumpNumber)
     {

@@ -2,6 +2,8 @@
 // frame time, the pacing sleeps, closing, and client areas of any size.
 #include "app/lumarind.h"
 #include "app/lumarind_state.h"
+#include "patterns/builtin_patterns.h"
+#include "sculpture/demo_cube.h"
 #include "tests/app/fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +104,7 @@ TEST_F(FrameLoopTest, RunningTimeIsTheSumOfTheMeasuredFrames)
     EXPECT_EQ(Fake.PumpTime[0], 0.0f);
     EXPECT_EQ(Fake.PumpFrameTime[0], 0.0f);
 
-    f32 sum = 0;
+    f64 sum = 0;
     for (s32 frame = 1; frame < 4; ++frame)
     {
         f32 dt = Fake.PumpFrameTime[frame];
@@ -222,8 +224,13 @@ TEST_F(FrameLoopTest, AspectFollowsTheClientSizeFromTheNextFrameOn)
     RunFrames(1);
     EXPECT_EQ(App.ViewCamera.AspectRatio, 1.40625f);
 
-    Fake.ClientWidth = 800;
-    Fake.ClientHeight = 400;
+    // A resize arrives during the pump; the size was read before it, so the
+    // frame of the pump keeps the old aspect.
+    Fake.ResizePumpNumber = Fake.PumpCount + 1;
+    Fake.ResizeWidth = 800;
+    Fake.ResizeHeight = 400;
+    RunFrames(1);
+    EXPECT_EQ(App.ViewCamera.AspectRatio, 1.40625f);
     RunFrames(1);
     EXPECT_EQ(App.ViewCamera.AspectRatio, 2.0f);
 
@@ -236,13 +243,105 @@ TEST_F(FrameLoopTest, AspectFollowsTheClientSizeFromTheNextFrameOn)
     Fake.ClientHeight = 0;
     RunFrames(2);
     EXPECT_FALSE(isfinite(App.ViewCamera.AspectRatio));
-    EXPECT_EQ(Fake.SwapCount, 6);
+    EXPECT_EQ(Fake.SwapCount, 7);
     EXPECT_EQ(Running, 1);
 
     Fake.ClientWidth = 1080;
     Fake.ClientHeight = 768;
     RunFrames(1);
     EXPECT_EQ(App.ViewCamera.AspectRatio, 1.40625f);
+}
+
+//- The engine's steps within the frame
+
+// Index of the first light whose position or colour differs, or -1.
+static s32 FirstDifferentLight(const Sculpture& a, const Sculpture& b)
+{
+    for (s32 i = 0; i < a.LightCount; ++i)
+    {
+        if (!(a.Lights[i].Position == b.Lights[i].Position) || !(a.Lights[i].Color == b.Lights[i].Color)) return i;
+    }
+    return -1;
+}
+
+// The lights after every frame equal those of the engine's steps applied in
+// the program's order to a copy of the engine: t grows by dt, the cube moves
+// to t, the controls advance by dt, the sequencer colours the lights. The
+// clock runs frames of several lengths; patterns are added between frames,
+// as the panels add them at the end of a frame.
+TEST_F(FrameLoopTest, FramesRunTheEngineStepsInTheWrittenOrder)
+{
+    StartLumarind(&App);
+    MemoryArena arena = {};
+    InitMemoryArena(&arena, 1 << 20);
+    Sculpture cube = {};
+    CreateDemoCube(&cube, &arena);
+    PatternSystem patterns = {};
+    InitPatternSystem(&patterns, 32, 64, &arena);
+
+    const s64 workTicks[] = {0, 40000, 5000, 25000, 16667, 100000};
+    const struct
+    {
+        s32 AfterFrame;
+        const PatternKind* Kind;
+    } adds[] = {{0, &PatternKinds[0]}, {0, &PatternKinds[1]}, {40, &PatternKinds[0]}, {90, &PatternKinds[0]}};
+    f64 t = 0;
+    for (s32 frame = 0; frame < 150; ++frame)
+    {
+        Fake.WorkTicksPerFrame = workTicks[frame % ArrayCount(workTicks)];
+        f32 dt = App.Timing.FrameTime;
+        RunLumarindFrame(&App);
+
+        t = t + dt;
+        AnimateDemoCube(&cube, t);
+        UpdatePatternControls(&patterns, dt);
+        StepSequencer(&patterns, dt);
+        ASSERT_EQ(FirstDifferentLight(App.DemoCube, cube), -1) << "frame " << frame << ", t " << t;
+        ASSERT_EQ(App.Patterns.Current, patterns.Current) << "frame " << frame;
+
+        for (const auto& add : adds)
+        {
+            if (add.AfterFrame != frame) continue;
+            AddPattern(add.Kind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+            AddPattern(add.Kind, &patterns, &cube, &arena);
+        }
+    }
+    EXPECT_GT(t, 5.0) << "the steps of several patterns were played";
+    free(arena.Base);
+}
+
+// Started as if it had run for 30 days, the loop keeps t and the "Sine"
+// oscillator's time growing by the measured frames, the cube's first corner
+// on its circle at t, and the boundary moving on every frame.
+TEST_F(FrameLoopTest, AfterThirtyDaysTheWobbleAndTheBoundaryKeepRealTime)
+{
+    const f64 start = 30 * 86400.0;
+    StartLumarind(&App);
+    App.Timing.RunningTime = start;
+    AddPattern(&PatternKinds[0], &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    Oscillator* oscillator = (Oscillator*)App.Patterns.Patterns[0].State;
+    oscillator->Time = start;
+
+    f64 elapsed = 0;
+    s32 stillBoundary = 0;
+    f32 lastValue = 0;
+    for (s32 frame = 0; frame < 600; ++frame)
+    {
+        f32 dt = App.Timing.FrameTime;
+        RunLumarindFrame(&App);
+        elapsed += dt;
+        // Light 0 sits on corner 0: (50 + 25 sin t, 50 + 25 cos t, 50).
+        f64 t = start + elapsed;
+        vec4 corner = App.DemoCube.Lights[0].Position;
+        ASSERT_NEAR(corner.x, 50 + 25 * sin(t), 1e-3) << "frame " << frame;
+        ASSERT_NEAR(corner.y, 50 + 25 * cos(t), 1e-3) << "frame " << frame;
+        if (frame > 0) stillBoundary += oscillator->Value == lastValue;
+        lastValue = oscillator->Value;
+    }
+    EXPECT_NEAR(elapsed, 10.0, 0.1);
+    EXPECT_NEAR(App.Timing.RunningTime - start, elapsed, 1e-6);
+    EXPECT_NEAR(oscillator->Time - start, elapsed, 1e-6);
+    EXPECT_EQ(stillBoundary, 0);
 }
 
 //- The font file

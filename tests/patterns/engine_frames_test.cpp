@@ -29,10 +29,11 @@ TEST(EngineFrames, RunOnAnArenaWithAnOddUsedCount)
     AddPattern(&PatternKinds[0], &system, &cube, &arena);
     AddPattern(&PatternKinds[1], &system, &cube, &arena);
     AddPattern(&PatternKinds[0], &system, &cube, &arena);
-    EXPECT_EQ(arena.Used, startUpUsed + 16 + 16 + 16);
+    // A "Sine" takes its oscillator (20 bytes), a "Solid" its colour (16).
+    EXPECT_EQ(arena.Used, startUpUsed + 20 + 16 + 20);
 
     const f32 dt = 1.0f / 60.0f;
-    f32 t = 0.0f;
+    f64 t = 0.0;
     s32 redFrames = 0;
     for (int frame = 0; frame < 600; ++frame)
     {
@@ -52,7 +53,7 @@ TEST(EngineFrames, RunOnAnArenaWithAnOddUsedCount)
     // Ten seconds: "Sine", "Solid", "Sine", "Sine", "Solid" in turn.
     EXPECT_GT(redFrames, 0);
     EXPECT_LT(redFrames, 600);
-    EXPECT_EQ(arena.Used, startUpUsed + 48);
+    EXPECT_EQ(arena.Used, startUpUsed + 56);
     free(arena.Base);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <string.h>
 #include <vector>
 
@@ -179,6 +180,41 @@ TEST_F(PatternSystemTest, AddingWhileNothingPlaysStartsAtTheFirstRow)
     EXPECT_EQ(System.StepTimer, 0.5f);
 }
 
+TEST_F(PatternSystemTest, StepStandsStillWhileNothingPlaysAndCarriesOnAfterAnAdd)
+{
+    AddRecording(2); // ids 1, 2
+    struct Frame
+    {
+        s32 Action; // 0: none, -1: remove row 0, 1: add a pattern
+        f32 Dt;
+        s32 Current;
+        f32 Timer;
+        s32 Playing; // id updated, 0 for none
+    };
+    const Frame frames[] = {
+        {0, 1.5f, 0, 1.5f, 1},
+        {-1, 1.0f, -1, 1.5f, 0}, // the current row 0 goes: nothing plays
+        {0, 1.0f, -1, 1.5f, 0},
+        {0, 7.0f, -1, 1.5f, 0},
+        {1, 0.25f, 0, 1.75f, 2}, // id 3 added: row 0 plays on in the same step
+        {0, 0.25f, 1, 0.0f, 3},  // the step ends at 2.0 s
+    };
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(::testing::Message() << "frame " << (&f - frames));
+        if (f.Action == -1) RemovePattern(0, &System);
+        if (f.Action == 1) AddRecording(1);
+        UpdateLog.clear();
+        StepSequencer(&System, f.Dt);
+        EXPECT_EQ(System.Current, f.Current);
+        EXPECT_EQ(System.StepTimer, f.Timer);
+        if (f.Playing == 0)
+            EXPECT_TRUE(UpdateLog.empty());
+        else
+            EXPECT_EQ(UpdateLog, std::vector<s32>{f.Playing});
+    }
+}
+
 TEST_F(PatternSystemTest, SelectionKeepsTheRunningStep)
 {
     AddRecording(3);
@@ -234,42 +270,104 @@ TEST_F(PatternSystemTest, FullPatternListTakesNoMore)
         EXPECT_EQ(IdAt(i), i + 1);
 }
 
-TEST_F(PatternSystemTest, FullControlListRegistersNothingButSetsTheOscillator)
+const PatternControl* ControlOf(const PatternSystem& system, s32 patternId)
+{
+    for (s32 i = 0; i < system.ControlCount; ++i)
+        if (system.Controls[i].PatternId == patternId) return &system.Controls[i];
+    return nullptr;
+}
+
+TEST_F(PatternSystemTest, FullControlListReusesTheSlotOfTheOldestRemovedPattern)
 {
     // The first patterns' oscillators come right after the control list, so
     // a registration past its end would overwrite them.
     u8* listEnd = (u8*)(System.Controls + System.ControlCapacity);
     ASSERT_EQ(listEnd, Arena.Base + Arena.Used);
 
-    // 65 "Sine" patterns with removals in between: the list never holds more
-    // than two patterns, but every add registers a control.
+    // 64 "Sine" patterns with removals in between: the list never holds more
+    // than two patterns, but every add registers a control. Until the list
+    // is full the removed patterns' controls keep their slots.
     for (s32 i = 0; i < 64; ++i)
     {
         AddPattern(&PatternKinds[0], &System, &Model, &Arena);
         if (System.PatternCount == 2) RemovePattern(0, &System);
     }
-    EXPECT_EQ(System.ControlCount, 64);
+    ASSERT_EQ(System.ControlCount, 64);
+    for (s32 i = 0; i < 64; ++i)
+        EXPECT_EQ(System.Controls[i].PatternId, i + 1);
+    ASSERT_EQ(System.PatternCount, 1);
+    EXPECT_EQ(IdAt(0), 64);
     u8 afterList[32];
     memcpy(afterList, listEnd, sizeof(afterList));
 
-    AddPattern(&PatternKinds[0], &System, &Model, &Arena);
-    EXPECT_EQ(System.ControlCount, 64);
-    EXPECT_EQ(System.LastId, 65);
+    // Each step adds a "Sine" (after removing the listed pattern at an index,
+    // -1 for none) and names the slot its control takes. Oldest means the
+    // lowest pattern id, not the lowest slot: after id 65 has taken slot 0
+    // and gone, slot 1 (id 2) is older.
+    struct Step
+    {
+        s32 RemoveFirst;
+        s32 Slot;
+    };
+    const Step steps[] = {
+        {-1, 0},  // id 65 takes id 1's slot; id 64 stays listed
+        {1, 1},   // id 65 removed: id 66 takes id 2's slot, not slot 0
+        {-1, 2},  // id 67
+        {0, 3},   // id 64 removed: id 68 takes id 4's slot; 64's and 65's are younger
+    };
+    for (const Step& step : steps)
+    {
+        if (step.RemoveFirst >= 0) RemovePattern(step.RemoveFirst, &System);
+        AddPattern(&PatternKinds[0], &System, &Model, &Arena);
+        const ActivePattern& added = System.Patterns[System.PatternCount - 1];
+        SCOPED_TRACE(::testing::Message() << "id " << added.Id);
+        EXPECT_EQ(System.ControlCount, 64);
+        const PatternControl& control = System.Controls[step.Slot];
+        EXPECT_EQ(control.PatternId, added.Id);
+        EXPECT_EQ(control.Type, PatternControlType_Oscillator);
+        EXPECT_EQ(control.State, added.State);
+        // Set up as in a fresh slot: still at v = 0 until it is advanced.
+        const Oscillator* oscillator = (const Oscillator*)added.State;
+        EXPECT_EQ(oscillator->Mode, OscillatorMode_Sine);
+        EXPECT_EQ(oscillator->Period, 2.0f);
+        EXPECT_EQ(oscillator->Time, 0.0);
+        EXPECT_EQ(oscillator->Value, 0.0f);
+    }
     EXPECT_EQ(memcmp(afterList, listEnd, sizeof(afterList)), 0);
-    for (s32 i = 0; i < 64; ++i)
-        EXPECT_EQ(System.Controls[i].PatternId, i + 1);
+    for (s32 i = 4; i < 64; ++i)
+        EXPECT_EQ(System.Controls[i].PatternId, i + 1) << "slot " << i;
 
-    const ActivePattern& last = System.Patterns[System.PatternCount - 1];
-    ASSERT_EQ(last.Id, 65);
-    const Oscillator* oscillator = (const Oscillator*)last.State;
-    EXPECT_EQ(oscillator->Mode, OscillatorMode_Sine);
-    EXPECT_EQ(oscillator->Period, 2.0f);
-    EXPECT_EQ(oscillator->Time, 0.0f);
-    EXPECT_EQ(oscillator->Value, 0.0f);
-
-    // It is never advanced, so its boundary stands still at v = 0.
+    // Every listed "Sine" advances from 0 with its own control.
     UpdatePatternControls(&System, 0.5f);
-    EXPECT_EQ(oscillator->Time, 0.0f);
+    for (s32 i = 0; i < System.PatternCount; ++i)
+    {
+        const ActivePattern& pattern = System.Patterns[i];
+        ASSERT_NE(ControlOf(System, pattern.Id), nullptr) << "id " << pattern.Id;
+        const Oscillator* oscillator = (const Oscillator*)pattern.State;
+        EXPECT_EQ(oscillator->Time, 0.5) << "id " << pattern.Id;
+        EXPECT_EQ(oscillator->Value, 1.0f) << "id " << pattern.Id;
+    }
+}
+
+TEST_F(PatternSystemTest, ControlListHeldByListedPatternsRegistersNothing)
+{
+    // The guard: with two slots, both of listed patterns, a third "Sine" gets
+    // no control and its boundary stands still at v = 0.
+    TearDown();
+    InitMemoryArena(&Arena, 1 << 16);
+    System = {};
+    InitPatternSystem(&System, 32, 2, &Arena);
+    AddPattern(&PatternKinds[0], &System, &Model, &Arena);
+    AddPattern(&PatternKinds[0], &System, &Model, &Arena);
+    PatternControl before[2];
+    memcpy(before, System.Controls, sizeof(before));
+
+    AddPattern(&PatternKinds[0], &System, &Model, &Arena);
+    EXPECT_EQ(System.ControlCount, 2);
+    EXPECT_EQ(memcmp(before, System.Controls, sizeof(before)), 0);
+    const Oscillator* oscillator = (const Oscillator*)System.Patterns[2].State;
+    UpdatePatternControls(&System, 0.5f);
+    EXPECT_EQ(oscillator->Time, 0.0);
     EXPECT_EQ(oscillator->Value, 0.0f);
 }
 
@@ -310,6 +408,43 @@ TEST(Oscillator, ValuesInBothModes)
     oscillator.Mode = OscillatorMode_Sine;
     AdvanceOscillator(&oscillator, 0.0f);
     EXPECT_TRUE(isnan(oscillator.Value));
+}
+
+// An oscillator that has run for days keeps real time: 240 frames of 1/60 s
+// add 4 s, the value moves on every frame, and it repeats with its period.
+TEST(Oscillator, KeepsItsPaceAfterDaysOfRunning)
+{
+    const f64 hour = 3600.0, day = 24 * hour;
+    const f64 starts[] = {0, 9 * hour, 73 * hour, 146 * hour, 30 * day, 365 * day};
+    const f32 dt = 1.0f / 60.0f;
+    for (f64 start : starts)
+    {
+        SCOPED_TRACE(::testing::Message() << "from " << start / hour << " h");
+        Oscillator oscillator;
+        PatternSystem none = {};
+        RegisterOscillatorControl(&oscillator, OscillatorMode_Sine, 2.0f, 1, &none);
+        oscillator.Time = start;
+        f32 values[240];
+        for (f32& value : values)
+        {
+            AdvanceOscillator(&oscillator, dt);
+            value = oscillator.Value;
+        }
+        EXPECT_NEAR(oscillator.Time - start, 240 * (f64)dt, 1e-6);
+        s32 still = 0, unlike = 0;
+        f32 low = 1, high = -1;
+        for (s32 k = 1; k < 240; ++k)
+        {
+            still += values[k] == values[k - 1];
+            if (k >= 120) unlike += fabsf(values[k] - values[k - 120]) > 1e-4f; // 120 frames: one period
+            low = fminf(low, values[k]);
+            high = fmaxf(high, values[k]);
+        }
+        EXPECT_EQ(still, 0);
+        EXPECT_EQ(unlike, 0);
+        EXPECT_LT(low, -0.99f);
+        EXPECT_GT(high, 0.99f);
+    }
 }
 
 TEST_F(PatternSystemTest, ControlsOfEveryPatternAdvance)

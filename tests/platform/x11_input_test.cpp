@@ -242,3 +242,43 @@ TEST_F(X11InputTest, CharactersFrom0x80UpPrintTheirByte)
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "Translated Char Not Recognized: \xe9\n");
 }
+
+// Counts the queued events of a type without taking any: the predicate sees
+// every event in the queue and accepts none.
+static Bool CountEventsOfType(Display*, XEvent* event, XPointer counter)
+{
+    s32* count = (s32*)counter;
+    if (event->type == count[0]) count[1] += 1;
+    return False;
+}
+
+static s32 QueuedEvents(s32 type)
+{
+    XSync(X11.Connection, False);
+    s32 counter[2] = {type, 0};
+    XEvent event;
+    XCheckIfEvent(X11.Connection, &event, CountEventsOfType, (XPointer)counter);
+    return counter[1];
+}
+
+// One pump handles every event queued before it, as the Win32 pump empties
+// the message queue: keys pressed together are all down after one frame.
+TEST_F(X11InputTest, OnePumpHandlesEveryQueuedEvent)
+{
+    const TestXKeySym syms[] = {XK_F1, XK_F2, XK_F3, XK_F4, XK_F5};
+    const s32 keys[] = {KeyCode_F1, KeyCode_F2, KeyCode_F3, KeyCode_F4, KeyCode_F5};
+    const s32 types[] = {KeyPress, KeyRelease};
+    for (s32 type : types)
+    {
+        SCOPED_TRACE(type == KeyPress ? "presses" : "releases");
+        Frame(); // the set-up's own events are handled
+        for (TestXKeySym sym : syms)
+            ASSERT_TRUE(type == KeyPress ? TestXPressKey(User, sym) : TestXReleaseKey(User, sym));
+        TestXSync(User);
+        for (s32 wait = 0; wait < 400 && QueuedEvents(type) < 5; ++wait) TestXSleepMilliseconds(5);
+        ASSERT_EQ(QueuedEvents(type), 5);
+        Frame();
+        for (s32 key : keys)
+            EXPECT_EQ(Input.Current->Keys[key] != 0, type == KeyPress) << "key " << key;
+    }
+}

@@ -123,12 +123,13 @@ TEST_F(DemoCubeTest, AtTimeZeroTheStripsFollowTheMovedCorners)
 
 TEST_F(DemoCubeTest, CornersWobbleByTheOffsetTableAndNodesStay)
 {
-    const f32 times[] = {0.7f, 2.5f, 100.0f};
-    for (f32 t : times)
+    // The last one after 30 days of running: the wobble keeps its pace.
+    const f64 times[] = {0.7f, 2.5f, 100.0f, 30 * 86400.0 + 0.7};
+    for (f64 t : times)
     {
         AnimateDemoCube(&Cube, t);
-        const f32 s = (f32)sin((f64)t);
-        const f32 c = (f32)cos((f64)t);
+        const f32 s = (f32)sin(t);
+        const f32 c = (f32)cos(t);
         const vec4 offsets[8] = {
             {s, c, 0, 0}, {c, s, 0, 0}, {0, c, 0, 0}, {c, 0, s, 0},
             {s, c, 0, 0}, {s, s, 0, 0}, {c, 0, c, 0}, {c, 0, s, 0},

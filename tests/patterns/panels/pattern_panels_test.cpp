@@ -218,6 +218,24 @@ TEST_F(PatternPanelsTest, RowsBelowThePanelStillRespond)
     EXPECT_EQ(System.Current, 0);
 }
 
+// A thousand presses of "Sine", each followed by its "X": every new pattern
+// gets a control of its own, so its slider shows and its boundary moves.
+TEST_F(PatternPanelsTest, EachOfAThousandSinesAddedAndRemovedShowsASliderAndMoves)
+{
+    s32 withSlider = 0, moving = 0;
+    for (s32 cycle = 0; cycle < 1000; ++cycle)
+    {
+        Click(SineX, SineY);
+        withSlider += (bool)PixelIs(SliderX, 110, Selected);
+        UpdatePatternControls(&System, 0.5f); // a quarter of the period: v = 1
+        moving += ((const Oscillator*)System.Patterns[0].State)->Value == 1.0f;
+        Click(SideX, RowY(0));
+    }
+    EXPECT_EQ(System.PatternCount, 0);
+    EXPECT_EQ(withSlider, 1000);
+    EXPECT_EQ(moving, 1000);
+}
+
 // The same flow with the build's default font: the rows follow its line height.
 class PatternPanelsTextTest : public PatternPanelsTest
 {
