@@ -1,7 +1,7 @@
 // The portable input rules: key and character tables, the frame swap, the
 // drag start and the handling of key and character messages. Every backend
 // feeds its native events through these unchanged.
-#include "platform/platform.h"
+#include "platform/platform_backend.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -2,6 +2,13 @@
 // and the lookup from a native handle back to its record.
 #include "platform/platform_backend.h"
 
+struct WindowRegistry
+{
+    s32 NextId;
+    s32 Count;
+    PlatformWindow Windows[WindowRegistryCapacity];
+};
+
 static WindowRegistry Registry;
 static u8 RegistryFirstUse = 1;
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/lumarind_state.h"
-#include "platform/platform.h"
+#include "platform/platform_backend.h"
 
 enum FakeEventType
 {
