@@ -15,6 +15,9 @@ enum
 
 // The registry's record for a native window; null for one it did not hand out.
 PlatformWindow* FindWindowByHandle(NativeWindowHandle handle);
+// Empties the registry, so that a test can hand out windows from slot 0 and
+// number 0 again. The native windows of the records are left as they are.
+void ResetWindowRegistry();
 
 //~ Backend windows (x11_window.cpp, win32_window.cpp)
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/lumarind_state.h"
-#include "platform/platform_backend.h"
+#include "platform/platform.h"
 
 enum FakeEventType
 {
@@ -43,10 +43,6 @@ struct FakePlatform
     u32 FileSize;
     LumarindState* App;     // when set, each pump records t and dt
 
-    // The window registry of the stand-in, emptied with the rest.
-    s32 WindowCount;
-    PlatformWindow Windows[WindowRegistryCapacity];
-
     // What happened.
     s64 Now;
     const char* Title;
@@ -64,6 +60,7 @@ struct FakePlatform
 
 extern FakePlatform Fake;
 
-// Clears everything: a 1080 by 768 client area, frames that take no time,
-// sleeps of 0 ms that take 100 microseconds, no file, no close.
+// Clears everything and empties the window registry: a 1080 by 768 client
+// area, frames that take no time, sleeps of 0 ms that take 100 microseconds,
+// no file, no close.
 void ResetFakePlatform();

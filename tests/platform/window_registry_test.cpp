@@ -1,5 +1,6 @@
 // The window registry over a stand-in backend: slots handed out in order with
-// their numbers, the lookup by native handle, and the stop at a 17th window.
+// their numbers, the lookup by native handle, the reset for tests, and the
+// stop at a 17th window.
 #include "platform/platform_backend.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,24 @@ TEST(WindowRegistry, HandsOutSlotsInOrderAndFindsThemByHandle)
     EXPECT_EQ(FindWindowByHandle(0x1001), second);
     EXPECT_EQ(FindWindowByHandle(0x1003), nullptr);
     EXPECT_EQ(FindWindowByHandle(0), failed);
+}
+
+TEST(WindowRegistry, ResetHandsOutSlotZeroAndNumberZeroAgain)
+{
+    ResetWindowRegistry();
+    PlatformWindow* first = CreatePlatformWindow("Lumarind", "Lumarind", 1080, 768, nullptr);
+    CreatePlatformWindow("Second", "Lumarind", 10, 10, nullptr);
+    first->Width = 1080;
+
+    ResetWindowRegistry();
+    EXPECT_EQ(FindWindowByHandle(0x1000), nullptr);
+    EXPECT_EQ(FindWindowByHandle(0x1001), nullptr);
+    PlatformWindow* again = CreatePlatformWindow("Again", "Lumarind", 10, 10, nullptr);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->Id, 0);
+    EXPECT_EQ(again->Width, 0); // the record starts empty, as on first use
+    EXPECT_EQ(FindWindowByHandle(0x1000), again);
+    EXPECT_EQ(FindWindowByHandle(0x1001), nullptr);
 }
 
 static void CreateWindows(s32 count)
