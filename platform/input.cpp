@@ -17,7 +17,7 @@ static constexpr CharacterTable BuildCharacterTable()
 {
     CharacterTable table = {};
     for (s32 c = 0; c < 128; c += 1) table.Keys[c] = -1;
-    table.Keys[' '] = KeyCode_Space;
+    table.Keys[(u8)' '] = KeyCode_Space;
     for (s32 i = 0; i < 26; i += 1)
     {
         table.Keys['A' + i] = (s16)(KeyCode_A + i);
