@@ -2,6 +2,7 @@
 // their numbers, the lookup by native handle, the reset for tests, and the
 // stop at a 17th window.
 #include "platform/platform_backend.h"
+#include "tests/invariant_stop.h"
 
 #include <gtest/gtest.h>
 
@@ -83,5 +84,6 @@ TEST(WindowRegistryDeathTest, SixteenWindowsFitAndASeventeenthStops)
         testing::ExitedWithCode(0), "");
     // The invariant aborts before a 17th record is written past the slots
     // (which the address sanitizer would report with an exit code instead).
-    EXPECT_EXIT(CreateWindows(WindowRegistryCapacity + 1), testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EXIT(CreateWindows(WindowRegistryCapacity + 1), testing::KilledBySignal(SIGABRT),
+                InvariantStop("window_registry\\.cpp", "the window registry holds 16 windows"));
 }
