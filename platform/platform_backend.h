@@ -1,7 +1,9 @@
 // The platform's own rules, beyond the operations of platform.h: what the
 // portable code (input rules, window registry, whole-file reads) and each
-// window system backend ask of each other. Only platform/ and the tests of
-// platform code and of its stand-ins include this header.
+// window system backend ask of each other. A backend provides OpenWindow and
+// the file operations below, and the window, pump, clock and sleep operations
+// of platform.h. Only platform/ and the tests of platform code and of its
+// stand-ins include this header.
 #pragma once
 
 #include "platform/platform.h"
