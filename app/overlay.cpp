@@ -93,19 +93,6 @@ void DrawStatusText(const Camera& camera, FontAtlas* font, PlatformWindow window
 
 static const f32 MarkerHalfSize = 3.5f;
 
-// The product as the pipeline forms it from a matrix loaded with
-// glLoadMatrixf: element (row r, column c) is m[4c + r].
-static vec4 TransformAsLoaded(const mat4& matrix, vec4 v)
-{
-    const f32* m = matrix.m;
-    vec4 result;
-    result.x = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w;
-    result.y = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w;
-    result.z = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14] * v.w;
-    result.w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15] * v.w;
-    return result;
-}
-
 b32 ProjectedMarkerCentre(const Camera& camera, const Sculpture* sculpture, PlatformWindow window, vec2* centre)
 {
     if (!sculpture || sculpture->NodeCount <= 0 || !sculpture->Nodes) return 0;

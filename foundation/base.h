@@ -26,8 +26,15 @@ typedef s32 s32_unaligned __attribute__((aligned(1)));
 typedef u32 u32_unaligned __attribute__((aligned(1)));
 typedef f32 f32_unaligned __attribute__((aligned(1)));
 
-// A broken invariant is a programming mistake: stop at once, without a
-// message. The reason is for the reader of the code only.
+// A broken invariant is a programming mistake: stop at once. In a release
+// build the stop is silent and the reason is for the reader of the code only;
+// in a debug build (LUMARIND_INVARIANT_MESSAGES, set by foundation's target)
+// "file:line: reason" goes to standard error first.
+#if LUMARIND_INVARIANT_MESSAGES
+#define Invariant(condition, reason) ((condition) ? (void)0 : StopAtInvariant(__FILE__, __LINE__, reason))
+#else
 #define Invariant(condition, reason) ((condition) ? (void)0 : abort())
+#endif
+[[noreturn]] void StopAtInvariant(const char* file, int line, const char* reason);
 
 #define ArrayCount(array) (sizeof(array) / sizeof((array)[0]))

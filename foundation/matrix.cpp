@@ -42,6 +42,19 @@ vec4 operator*(const mat4& m, vec4 v)
     return {out[0], out[1], out[2], out[3]};
 }
 
+// The product as the pipeline forms it from a matrix loaded with
+// glLoadMatrixf, written out term by term in index order.
+vec4 TransformAsLoaded(const mat4& matrix, vec4 v)
+{
+    const f32* m = matrix.m;
+    vec4 result;
+    result.x = m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w;
+    result.y = m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w;
+    result.z = m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14] * v.w;
+    result.w = m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15] * v.w;
+    return result;
+}
+
 mat4 operator+(const mat4& a, const mat4& b)
 {
     mat4 result;

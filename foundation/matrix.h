@@ -1,6 +1,14 @@
 // 4x4 matrices defined by their index formulas, the two orbit rotations and
-// the camera's projection and view matrices. The pipeline reads a mat4 column
-// by column; the products here are the library's own (see matrix.cpp).
+// the camera's projection and view matrices.
+//
+// Two readings of a mat4's 16 floats meet here:
+// - The column reading is the pipeline's (glLoadMatrixf): element (row r,
+//   column c) is m[4c + r]. TransformAsLoaded applies a matrix to a vector
+//   as the pipeline does, and a * b is the column reading's product, so
+//   TransformAsLoaded(a * b, v) is TransformAsLoaded(a, TransformAsLoaded(b, v)).
+// - The row reading is m * v (operator* of a mat4 and a vec4): element
+//   (r, c) is m[4r + c], so it applies the transpose of what the pipeline
+//   applies. The orbit camera turns its position with it.
 #pragma once
 
 #include "foundation/vector_math.h"
@@ -28,7 +36,11 @@ struct Camera
 mat4 MakeMat4(f32 m0, f32 m1, f32 m2, f32 m3, f32 m4, f32 m5, f32 m6, f32 m7, f32 m8, f32 m9, f32 m10, f32 m11,
               f32 m12, f32 m13, f32 m14, f32 m15);
 mat4 operator*(const mat4& a, const mat4& b);
+// The row reading: r[i] = sum over j of m[4i + j] * v[j].
 vec4 operator*(const mat4& m, vec4 v);
+// The column reading, as the pipeline transforms a vertex: r[i] = sum over j
+// of m[4j + i] * v[j].
+vec4 TransformAsLoaded(const mat4& m, vec4 v);
 mat4 operator+(const mat4& a, const mat4& b);
 mat4 operator-(const mat4& a, const mat4& b);
 mat3 operator*(const mat3& a, const mat3& b);

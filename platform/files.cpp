@@ -1,5 +1,5 @@
 // Whole-file reading over the backend's open, read and close operations.
-#include "platform/platform.h"
+#include "platform/platform_backend.h"
 
 #include <stdlib.h>
 

@@ -1,7 +1,7 @@
 // The portable input rules: key and character tables, the frame swap, the
 // drag start and the handling of key and character messages. Every backend
 // feeds its native events through these unchanged.
-#include "platform/platform.h"
+#include "platform/platform_backend.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -17,7 +17,7 @@ static constexpr CharacterTable BuildCharacterTable()
 {
     CharacterTable table = {};
     for (s32 c = 0; c < 128; c += 1) table.Keys[c] = -1;
-    table.Keys[' '] = KeyCode_Space;
+    table.Keys[(u8)' '] = KeyCode_Space;
     for (s32 i = 0; i < 26; i += 1)
     {
         table.Keys['A' + i] = (s16)(KeyCode_A + i);

@@ -1,7 +1,9 @@
 // Everything the rest of the program may ask of the operating system: the
 // window and its OpenGL context, the input state and message pump, the clock,
 // sleep and whole-file reading. No native type appears here; native handles
-// are opaque integers.
+// are opaque integers. What the backends and the portable platform code share
+// among themselves is in platform_backend.h, which only platform/ and tests
+// include.
 #pragma once
 
 #include "foundation/base.h"
@@ -23,23 +25,10 @@ struct PlatformWindow
     s64 ClockFrequency;
 };
 
-enum
-{
-    WindowRegistryCapacity = 16
-};
-
-struct WindowRegistry
-{
-    s32 NextId;
-    s32 Count;
-    PlatformWindow Windows[WindowRegistryCapacity];
-};
-
 // Width and height are the requested size of the whole window, frame included
 // (on X11, which has no outer size, the client area).
 PlatformWindow* CreatePlatformWindow(const char* title, const char* className, s32 width, s32 height,
                                      WindowCloseCallback closeCallback);
-PlatformWindow* FindWindowByHandle(NativeWindowHandle handle);
 void UpdateWindowSize(PlatformWindow* window);
 void CreateOpenGLContext(PlatformWindow window);
 void SwapWindowBuffers(PlatformWindow window);
@@ -138,21 +127,6 @@ b32 KeyDown(s32 key, const InputState* input);
 b32 KeyWentDown(s32 key, const InputState* input);
 void PumpWindowMessages(InputState* input, PlatformWindow window);
 
-// Portable input rules, shared by every backend. Virtual keys are the Win32
-// virtual-key numbers; other backends translate their native keys to them.
-void SwapInputFrames(InputState* input);
-// Stores this frame's polled mouse position (y upwards) and buttons, and
-// latches the drag start when the left button went down in this frame.
-void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 right);
-s32 TranslateVirtualKey(u32 virtualKey, b32 mapNumpadKeys, b32 translateCharacters);
-s32 TranslateCharacter(s8 character);
-// Applies a key message; returns true when the key has no index and the
-// backend should produce character messages for it.
-b32 HandleKeyMessage(InputState* input, u32 virtualKey, s32 down);
-// Applies a character message, printing the console line for a character
-// without an index.
-void HandleCharacterMessage(InputState* input, s8 character, s32 down);
-
 //~ Clock and sleep
 
 s64 GetClockTicks();
@@ -167,15 +141,6 @@ struct FileContents
     u8* Data;
 };
 
-struct OpenedFile
-{
-    u32 Size;
-    intptr_t Handle;
-};
-
 // Paths are the program's own: "P:\data\..." names the program's data root.
 FileContents ReadEntireFile(const char* path);
-b32 OpenFileForRead(const char* path, OpenedFile* file);
-b32 ReadFileContents(OpenedFile file, FileContents* contents);
-void CloseOpenedFile(OpenedFile file);
 void FreeFileContents(FileContents* contents);

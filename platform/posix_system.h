@@ -1,7 +1,7 @@
 // POSIX side of the file service: where the program's own "P:\" paths lead.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/platform_backend.h"
 
 // Turns a program path into a file-system path in `buffer`. "P:\" (any case
 // of the drive letter) is the data root share/lumarind/ beside the bin/

@@ -2,18 +2,20 @@
 // and the lookup from a native handle back to its record.
 #include "platform/platform_backend.h"
 
-static WindowRegistry Registry;
-static u8 RegistryFirstUse = 1;
+#include <string.h>
+
+struct WindowRegistry
+{
+    s32 NextId;
+    s32 Count;
+    PlatformWindow Windows[WindowRegistryCapacity];
+};
+
+static WindowRegistry Registry; // empty at start: no slot used, numbers from 0
 
 PlatformWindow* CreatePlatformWindow(const char* title, const char* className, s32 width, s32 height,
                                      WindowCloseCallback closeCallback)
 {
-    if (RegistryFirstUse)
-    {
-        Registry.NextId = 0;
-        Registry.Count = 0;
-        RegistryFirstUse = 0;
-    }
     // The program creates one window; a 17th would write past the slots.
     Invariant(Registry.Count < WindowRegistryCapacity, "the window registry holds 16 windows");
     PlatformWindow* window = &Registry.Windows[Registry.Count];
@@ -33,4 +35,9 @@ PlatformWindow* FindWindowByHandle(NativeWindowHandle handle)
         if (Registry.Windows[i].Handle == handle) return &Registry.Windows[i];
     }
     return nullptr;
+}
+
+void ResetWindowRegistry()
+{
+    memset(&Registry, 0, sizeof(Registry));
 }

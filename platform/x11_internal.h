@@ -40,6 +40,11 @@ struct X11State
     unsigned int NumLockMask;
     X11Window Windows[WindowRegistryCapacity];
     s32 WindowCount;
+    // X errors: the count inside an error trap, Xlib's own handler for the
+    // errors the backend does not expect, and the first GLX error number.
+    int TrappedErrorCount;
+    int (*UnexpectedErrorHandler)(Display*, XErrorEvent*);
+    int GlxErrorBase;
 };
 
 extern X11State X11;

@@ -11,13 +11,9 @@ X11State X11;
 
 //~ X errors
 
-static int TrappedErrorCount;
-static int (*UnexpectedErrorHandler)(Display*, XErrorEvent*);
-static int GlxErrorBase;
-
 static int CountTrappedError(Display*, XErrorEvent*)
 {
-    TrappedErrorCount += 1;
+    X11.TrappedErrorCount += 1;
     return 0;
 }
 
@@ -25,7 +21,7 @@ X11ErrorTrap BeginX11ErrorTrap()
 {
     // Errors of earlier requests go to the handler that was in place.
     XSync(X11.Connection, False);
-    TrappedErrorCount = 0;
+    X11.TrappedErrorCount = 0;
     return X11ErrorTrap{XSetErrorHandler(CountTrappedError)};
 }
 
@@ -33,7 +29,7 @@ b32 EndX11ErrorTrap(X11ErrorTrap trap)
 {
     XSync(X11.Connection, False);
     XSetErrorHandler(trap.Previous);
-    return TrappedErrorCount == 0;
+    return X11.TrappedErrorCount == 0;
 }
 
 // A window destroyed behind the program's back may still be named by a
@@ -42,9 +38,9 @@ b32 EndX11ErrorTrap(X11ErrorTrap trap)
 static int HandleX11Error(Display* display, XErrorEvent* error)
 {
     b32 goneDrawable = error->error_code == BadWindow || error->error_code == BadDrawable ||
-                       error->error_code == GlxErrorBase + 2; // GLXBadDrawable
+                       error->error_code == X11.GlxErrorBase + 2; // GLXBadDrawable
     if (goneDrawable && FindX11Window((Window)error->resourceid)) return 0;
-    return UnexpectedErrorHandler ? UnexpectedErrorHandler(display, error) : 0;
+    return X11.UnexpectedErrorHandler ? X11.UnexpectedErrorHandler(display, error) : 0;
 }
 
 //~ Connection
@@ -86,10 +82,10 @@ static void ConnectToServer()
     }
     X11.Connection = display;
     X11.Screen = DefaultScreen(display);
-    UnexpectedErrorHandler = XSetErrorHandler(HandleX11Error);
+    X11.UnexpectedErrorHandler = XSetErrorHandler(HandleX11Error);
 
     int eventBase = 0;
-    if (!glXQueryExtension(display, &GlxErrorBase, &eventBase))
+    if (!glXQueryExtension(display, &X11.GlxErrorBase, &eventBase))
     {
         StopWithMessage("GLX: the X server has no GLX extension", nullptr);
     }

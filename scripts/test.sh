@@ -13,5 +13,10 @@ for preset in ci-release ci-debug; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# A second compiler: clang, warnings as errors, the whole suite in release.
+echo "== ci-clang"
+cmake --preset ci-clang >/dev/null
+cmake --build --preset ci-clang -j "$jobs"
+ctest --preset ci-clang -j "$jobs"
 echo "== win32"
 bash scripts/win32.sh ci

@@ -15,6 +15,8 @@ void ResetFakePlatform()
     Fake.ClientHeight = 768;
     Fake.ZeroSleepTicks = 100;
     Fake.Now = 1000000000; // any start: only differences count
+    // The registry holds 16 windows, and the tests start many.
+    ResetWindowRegistry();
 }
 
 static void Record(FakeEventType type, s32 milliseconds)
@@ -22,28 +24,6 @@ static void Record(FakeEventType type, s32 milliseconds)
     if (Fake.EventCount >= FakeEventCapacity) return;
     Fake.Events[Fake.EventCount] = {type, milliseconds, Fake.Now};
     Fake.EventCount += 1;
-}
-
-// The registry's two operations, as the portable ones behave, on slots that
-// ResetFakePlatform empties.
-PlatformWindow* CreatePlatformWindow(const char* title, const char* className, s32 width, s32 height,
-                                     WindowCloseCallback closeCallback)
-{
-    Invariant(Fake.WindowCount < WindowRegistryCapacity, "the window registry holds 16 windows");
-    PlatformWindow* window = &Fake.Windows[Fake.WindowCount];
-    window->Id = Fake.WindowCount;
-    Fake.WindowCount += 1;
-    OpenWindow(window, title, className, width, height, closeCallback);
-    return window;
-}
-
-PlatformWindow* FindWindowByHandle(NativeWindowHandle handle)
-{
-    for (s32 i = 0; i < Fake.WindowCount; i += 1)
-    {
-        if (Fake.Windows[i].Handle == handle) return &Fake.Windows[i];
-    }
-    return nullptr;
 }
 
 b32 OpenWindow(PlatformWindow* window, const char* title, const char* className, s32 width, s32 height,
@@ -90,14 +70,7 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
     Record(FakeEvent_Pump, 0);
 
     SwapInputFrames(input);
-    input->Current->MouseX = Fake.MouseX;
-    input->Current->MouseY = Fake.MouseY;
-    input->Current->Keys[KeyCode_MouseLeftButton] = Fake.MouseLeftDown ? 1 : 0;
-    if (KeyWentDown(KeyCode_MouseLeftButton, input))
-    {
-        input->DragStartX = input->Current->MouseX;
-        input->DragStartY = input->Current->MouseY;
-    }
+    SetMouseState(input, Fake.MouseX, Fake.MouseY, Fake.MouseLeftDown, 0, 0);
 
     // A resize arrives with the messages, as a window system delivers it.
     if (Fake.PumpCount == Fake.ResizePumpNumber)

@@ -45,10 +45,6 @@ struct FakePlatform
     u32 FileSize;
     LumarindState* App;     // when set, each pump records t and dt
 
-    // The window registry of the stand-in, emptied with the rest.
-    s32 WindowCount;
-    PlatformWindow Windows[WindowRegistryCapacity];
-
     // What happened.
     s64 Now;
     const char* Title;
@@ -66,6 +62,7 @@ struct FakePlatform
 
 extern FakePlatform Fake;
 
-// Clears everything: a 1080 by 768 client area, frames that take no time,
-// sleeps of 0 ms that take 100 microseconds, no file, no close.
+// Clears everything and empties the window registry: a 1080 by 768 client
+// area, frames that take no time, sleeps of 0 ms that take 100 microseconds,
+// no file, no close.
 void ResetFakePlatform();

@@ -1,11 +1,14 @@
 // The arena's pushes and marks, and the invariant checks that stop the
 // program on overflow and on marks ended out of order.
 #include "foundation/arena.h"
+#include "tests/invariant_stop.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+
+const std::string ArenaFull = InvariantStop("arena\\.cpp", "arena full");
 
 struct ArenaTest : testing::Test
 {
@@ -32,22 +35,22 @@ TEST_F(ArenaTest, OneByteAlwaysStaysFree)
 {
     EXPECT_EQ(PushSize(&Arena, 99), Arena.Base);
     EXPECT_EQ(Arena.Used, 99u);
-    EXPECT_DEATH(PushSize(&Arena, 1), "");
+    EXPECT_DEATH(PushSize(&Arena, 1), ArenaFull);
     EXPECT_EQ(PushSize(&Arena, 0), Arena.Base + 99);
 }
 
 TEST_F(ArenaTest, HugeRequestsCannotWrapAroundTheCheck)
 {
     PushSize(&Arena, 1);
-    EXPECT_DEATH(PushSize(&Arena, 0xFFFFFFFFu), "");
-    EXPECT_DEATH(PushSize(&Arena, 0xFFFFFFFFu - 50), "");
+    EXPECT_DEATH(PushSize(&Arena, 0xFFFFFFFFu), ArenaFull);
+    EXPECT_DEATH(PushSize(&Arena, 0xFFFFFFFFu - 50), ArenaFull);
 }
 
 TEST(Arena, EmptyArenaRefusesEvenAnEmptyRequest)
 {
     MemoryArena arena = {};
     InitMemoryArena(&arena, 0);
-    EXPECT_DEATH(PushSize(&arena, 0), "");
+    EXPECT_DEATH(PushSize(&arena, 0), ArenaFull);
     free(arena.Base);
 }
 
@@ -85,7 +88,7 @@ TEST_F(ArenaTest, MarkEndedAfterAnEarlierOneStops)
     PushSize(&Arena, 10);
     TemporaryMemory b = BeginTemporaryMemory(&Arena);
     EndTemporaryMemory(&Arena, a);
-    EXPECT_DEATH(EndTemporaryMemory(&Arena, b), "");
+    EXPECT_DEATH(EndTemporaryMemory(&Arena, b), InvariantStop("arena\\.cpp", "mark ended out of stack order"));
 }
 
 TEST_F(ArenaTest, MarkOfAnotherArenaStops)
@@ -93,14 +96,14 @@ TEST_F(ArenaTest, MarkOfAnotherArenaStops)
     MemoryArena other = {};
     InitMemoryArena(&other, 100);
     TemporaryMemory mark = BeginTemporaryMemory(&other);
-    EXPECT_DEATH(EndTemporaryMemory(&Arena, mark), "");
+    EXPECT_DEATH(EndTemporaryMemory(&Arena, mark), InvariantStop("arena\\.cpp", "mark of another arena"));
     free(other.Base);
 }
 
 TEST_F(ArenaTest, MarkPastTheArenaEndStops)
 {
     TemporaryMemory forged = {Arena.Base, 101};
-    EXPECT_DEATH(EndTemporaryMemory(&Arena, forged), "");
+    EXPECT_DEATH(EndTemporaryMemory(&Arena, forged), InvariantStop("arena\\.cpp", "mark past the end of the arena"));
 }
 
 TEST_F(ArenaTest, TypedPushesAdvanceByTheRecordSize)

@@ -44,6 +44,33 @@ TEST(Mat4, ProductsFollowTheIndexFormulas)
     ExpectVector(MakeMat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1) * vec4{1, 1, 1, 1}, {1, 1, 1, 19});
 }
 
+TEST(Mat4, TheColumnReadingIsThePipelinesAndTheRowReadingItsTranspose)
+{
+    // A's rows in the row reading are its columns in the column reading.
+    const mat4 transposed = MakeMat4(1, 5, 9, 4, 2, 6, 1, 5, 3, 7, 2, 6, 4, 8, 3, 7);
+    const mat4 translation = MakeMat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+    const mat4 B = MakeMat4(9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5, 4);
+    const vec4 v = {1, 2, 3, 4};
+    struct Case
+    {
+        const char* What;
+        vec4 Actual;
+        vec4 Expected;
+    };
+    const Case cases[] = {
+        {"column reading", TransformAsLoaded(A, v), {54, 37, 47, 57}},
+        {"of the transpose, the row reading", TransformAsLoaded(transposed, v), A * v},
+        {"translation slots move the point", TransformAsLoaded(translation, {1, 1, 1, 1}), {6, 7, 8, 1}},
+        {"a product is applied right to left", TransformAsLoaded(B * A, v),
+         TransformAsLoaded(B, TransformAsLoaded(A, v))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        ExpectVector(c.Actual, c.Expected);
+    }
+}
+
 TEST(Mat4, SumAndDifferenceWorkElementByElement)
 {
     mat4 twice = A + A;

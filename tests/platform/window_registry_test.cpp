@@ -1,6 +1,8 @@
 // The window registry over a stand-in backend: slots handed out in order with
-// their numbers, the lookup by native handle, and the stop at a 17th window.
+// their numbers, the lookup by native handle, the reset for tests, and the
+// stop at a 17th window.
 #include "platform/platform_backend.h"
+#include "tests/invariant_stop.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,24 @@ TEST(WindowRegistry, HandsOutSlotsInOrderAndFindsThemByHandle)
     EXPECT_EQ(FindWindowByHandle(0), failed);
 }
 
+TEST(WindowRegistry, ResetHandsOutSlotZeroAndNumberZeroAgain)
+{
+    ResetWindowRegistry();
+    PlatformWindow* first = CreatePlatformWindow("Lumarind", "Lumarind", 1080, 768, nullptr);
+    CreatePlatformWindow("Second", "Lumarind", 10, 10, nullptr);
+    first->Width = 1080;
+
+    ResetWindowRegistry();
+    EXPECT_EQ(FindWindowByHandle(0x1000), nullptr);
+    EXPECT_EQ(FindWindowByHandle(0x1001), nullptr);
+    PlatformWindow* again = CreatePlatformWindow("Again", "Lumarind", 10, 10, nullptr);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->Id, 0);
+    EXPECT_EQ(again->Width, 0); // the record starts empty, as on first use
+    EXPECT_EQ(FindWindowByHandle(0x1000), again);
+    EXPECT_EQ(FindWindowByHandle(0x1001), nullptr);
+}
+
 static void CreateWindows(s32 count)
 {
     for (s32 i = 0; i < count; i += 1) CreatePlatformWindow("Lumarind", "Lumarind", 100, 100, nullptr);
@@ -64,5 +84,6 @@ TEST(WindowRegistryDeathTest, SixteenWindowsFitAndASeventeenthStops)
         testing::ExitedWithCode(0), "");
     // The invariant aborts before a 17th record is written past the slots
     // (which the address sanitizer would report with an exit code instead).
-    EXPECT_EXIT(CreateWindows(WindowRegistryCapacity + 1), testing::KilledBySignal(SIGABRT), "");
+    EXPECT_EXIT(CreateWindows(WindowRegistryCapacity + 1), testing::KilledBySignal(SIGABRT),
+                InvariantStop("window_registry\\.cpp", "the window registry holds 16 windows"));
 }

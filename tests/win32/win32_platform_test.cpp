@@ -1,6 +1,6 @@
 // The Win32 backend against the real system (Wine in CI): window class and
 // window, pixel format, the close path, the message pump and the file calls.
-#include "platform/platform.h"
+#include "platform/platform_backend.h"
 
 #include <gtest/gtest.h>
 
