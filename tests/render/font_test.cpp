@@ -1,20 +1,21 @@
-// The font atlas baked from the real DejaVu Sans font: layout, texels, glyphs
-// that are left out, arena use, and the quads that DrawString sends.
+// The font atlas baked from the build's default font (DejaVu Sans): layout,
+// texels, glyphs that are left out, arena use, and the quads that DrawString
+// sends.
 #include "render/font.h"
 
-#include "tests/render/gl_test_fixture.h"
+#include "tests/support/gl_test.h"
+#include "tests/support/test_file.h"
+#include "tests/support/test_font.h"
 
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 
 namespace {
 
-const char* const FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// The DejaVu font is trusted: set it up directly and call every glyph sound.
+// The installed fonts are trusted: set them up directly and call every glyph
+// sound.
 struct TrustedFont
 {
     std::vector<u8> Bytes;
@@ -22,14 +23,10 @@ struct TrustedFont
     FontCheck Check = {};
 };
 
-bool LoadTrustedFont(TrustedFont* font)
+bool LoadTrustedFont(TrustedFont* font, const char* path = DefaultFontPath())
 {
-    FILE* file = fopen(FontPath, "rb");
-    if (!file) return false;
-    u8 buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) font->Bytes.insert(font->Bytes.end(), buffer, buffer + got);
-    fclose(file);
+    font->Bytes = ReadTestFile(path);
+    if (font->Bytes.empty()) return false;
     s32 offset = stbtt_GetFontOffsetForIndex(font->Bytes.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&font->Info, font->Bytes.data(), offset)) return false;
     font->Check.Accepted = 1;
@@ -120,7 +117,10 @@ const u32 AtlasBlockBytes = FontCharacterCount + FontCharacterCount * (u32)sizeo
 class FontBakeTest : public ::testing::Test
 {
   protected:
-    void SetUp() override { ASSERT_TRUE(LoadTrustedFont(&Font)) << FontPath << " (package fonts-dejavu-core)"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadTrustedFont(&Font)) << DefaultFontPath() << " (package fonts-dejavu-core)";
+    }
     FontAtlas Bake(u32 pixelHeight, u32 atlasSize, Arenas* arenas) const
     {
         return BakeFontAtlas(Font.Info, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch, Font.Check);
@@ -391,7 +391,7 @@ class FontDrawTest : public GLTest
     void SetUp() override
     {
         GLTest::SetUp();
-        ASSERT_TRUE(LoadTrustedFont(&Font)) << FontPath;
+        ASSERT_TRUE(LoadTrustedFont(&Font)) << DefaultFontPath();
         Atlas = BakeFontAtlas(Font.Info, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
         BeginOverlay();
     }

@@ -1,6 +1,6 @@
 // The widgets drawn into a real GL context on the private X server: what each
 // one reports for a frame's input, and the colours read back where it drew.
-#include "tests/ui/widget_test_support.h"
+#include "tests/support/widget_test.h"
 
 #include "render/font.h"
 #include "render/gl.h"
