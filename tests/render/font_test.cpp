@@ -115,7 +115,8 @@ struct Arenas
     }
 };
 
-const u32 AtlasBlockBytes = FontCharacterCount + FontCharacterCount * (u32)sizeof(GlyphInfo);
+// The 95 characters, then their 95 glyph records.
+const u32 AtlasBlockBytes = 95 + 95 * (u32)sizeof(GlyphInfo);
 
 class FontBakeTest : public ::testing::Test
 {
