@@ -314,9 +314,14 @@ TEST_F(FontBakeTest, AGlyphWithABoxButNoOutlineBakesClearTexels)
     ASSERT_GT(place.Width, 0u);
     ASSERT_GT(place.Height, 0u);
     for (u32 row = 0; row < place.Height; ++row)
+    {
         for (u32 column = 0; column < place.Width; ++column)
-            ASSERT_EQ(atlas.Pixels[(size_t)(place.Y + row) * atlas.Width + place.X + column], 0x00FFFFFFu)
-                << "texel " << column << ", " << row;
+        {
+            // A copy: the texels follow the character list at an odd address.
+            u32 texel = atlas.Pixels[(size_t)(place.Y + row) * atlas.Width + place.X + column];
+            ASSERT_EQ(texel, 0x00FFFFFFu) << "texel " << column << ", " << row;
+        }
+    }
     ExpectTexelsAreTheGlyphs(atlas, Font);
 }
 
