@@ -5,6 +5,7 @@
 #include "patterns/builtin_patterns.h"
 #include "sculpture/demo_cube.h"
 #include "tests/app/fake_platform.h"
+#include "tests/support/test_file.h"
 
 #include <gtest/gtest.h>
 #include <math.h>
@@ -346,24 +347,12 @@ TEST_F(FrameLoopTest, AfterThirtyDaysTheWobbleAndTheBoundaryKeepRealTime)
 
 //- The font file
 
-static std::vector<u8> ReadWholeFile(const char* path)
-{
-    std::vector<u8> bytes;
-    FILE* file = fopen(path, "rb");
-    if (!file) return bytes;
-    u8 buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(file);
-    return bytes;
-}
-
 TEST_F(FrameLoopTest, ReadableFontIsBakedIntoTheAtlas)
 {
 #ifndef LUMARIND_TEST_FONT
     GTEST_SKIP() << "no test font was found at configure time";
 #else
-    std::vector<u8> font = ReadWholeFile(LUMARIND_TEST_FONT);
+    std::vector<u8> font = ReadTestFile(LUMARIND_TEST_FONT);
     ASSERT_FALSE(font.empty());
     Fake.FileData = font.data();
     Fake.FileSize = (u32)font.size();
@@ -382,7 +371,7 @@ TEST_F(FrameLoopTest, MissingOrBrokenFontLeavesTheAtlasEmptyAndFramesRun)
 {
     std::vector<u8> truncated;
 #ifdef LUMARIND_TEST_FONT
-    truncated = ReadWholeFile(LUMARIND_TEST_FONT);
+    truncated = ReadTestFile(LUMARIND_TEST_FONT);
     truncated.resize(truncated.size() / 3);
 #endif
     const u8 garbage[] = "this is not a font, only some bytes";
@@ -425,7 +414,7 @@ TEST_F(FrameLoopTest, PressingSineAddsOnePatternThatColoursTheLightsFromTheNextF
 {
     std::vector<u8> font;
 #ifdef LUMARIND_TEST_FONT
-    font = ReadWholeFile(LUMARIND_TEST_FONT);
+    font = ReadTestFile(LUMARIND_TEST_FONT);
 #endif
     Fake.FileData = font.empty() ? nullptr : font.data();
     Fake.FileSize = (u32)font.size();

@@ -5,7 +5,9 @@
 #include "app/lumarind_state.h"
 #include "render/gl.h"
 #include "tests/app/fake_platform.h"
-#include "tools/testing/gl_test_window.h"
+#include "tests/support/gl_test_window.h"
+#include "tests/support/test_file.h"
+#include "tests/support/test_font.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -15,20 +17,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#ifdef LUMARIND_TEST_FONT
-static std::vector<u8> ReadFontFile()
-{
-    std::vector<u8> bytes;
-    FILE* file = fopen(LUMARIND_TEST_FONT, "rb");
-    if (!file) return bytes;
-    u8 buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(file);
-    return bytes;
-}
-#endif
 
 // The atlas character whose texture rectangle a triangle of a glyph quad
 // covers, or 0 when none does.
@@ -100,12 +88,10 @@ static std::string WithoutSpaces(const char* text)
 // not the running time t, which from the third frame on is larger.
 TEST(FrameTextGLTest, FrameTimeLineShowsTheLengthOfThePreviousFrame)
 {
-#ifndef LUMARIND_TEST_FONT
-    GTEST_SKIP() << "no test font was found at configure time";
-#else
+    if (!DefaultFontPath()[0]) GTEST_SKIP() << "the build found no default font";
     GLTestWindow window = {};
     ASSERT_TRUE(OpenGLTestWindow(&window, 1080, 768));
-    std::vector<u8> font = ReadFontFile();
+    std::vector<u8> font = ReadTestFile(DefaultFontPath());
     ASSERT_FALSE(font.empty());
     ResetFakePlatform();
     Fake.FileData = font.data();
@@ -138,5 +124,4 @@ TEST(FrameTextGLTest, FrameTimeLineShowsTheLengthOfThePreviousFrame)
     free(app.ScratchArena.Base);
     FreeFileContents(&app.FontContents);
     CloseGLTestWindow(&window);
-#endif
 }

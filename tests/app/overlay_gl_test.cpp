@@ -5,7 +5,8 @@
 #include "render/gl.h"
 #include "render/render.h"
 #include "sculpture/sculpture_draw.h"
-#include "tools/testing/gl_test_window.h"
+#include "tests/support/gl_test.h"
+#include "tests/support/test_font.h"
 
 #include <gtest/gtest.h>
 #include <math.h>
@@ -13,57 +14,12 @@
 #include <algorithm>
 #include <vector>
 
-// A vertex as feedback mode reports it: window x, y, depth 0..1, and colour.
-struct FeedbackVertex
-{
-    f32 x, y, z;
-    f32 r, g, b, a;
-};
-
-template <typename Draw> static std::vector<FeedbackVertex> CaptureFeedback(Draw draw)
-{
-    static GLfloat buffer[1 << 15];
-    glFeedbackBuffer((GLsizei)ArrayCount(buffer), GL_3D_COLOR, buffer);
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    GLint count = glRenderMode(GL_RENDER);
-    EXPECT_GE(count, 0) << "feedback buffer overflowed";
-    std::vector<FeedbackVertex> vertices;
-    for (GLint at = 0; at < count;)
-    {
-        GLint token = (GLint)buffer[at++];
-        GLint corners = 0;
-        if (token == GL_POLYGON_TOKEN) corners = (GLint)buffer[at++];
-        else if (token == GL_POINT_TOKEN) corners = 1;
-        else
-        {
-            ADD_FAILURE() << "unexpected feedback token " << token;
-            break;
-        }
-        for (GLint i = 0; i < corners; ++i, at += 7)
-        {
-            const GLfloat* v = &buffer[at];
-            vertices.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
-        }
-    }
-    return vertices;
-}
-
-class OverlayGLTest : public ::testing::Test
+class OverlayGLTest : public GLTest
 {
   protected:
-    void SetUp() override { ASSERT_TRUE(OpenGLTestWindow(&TestWindow, 1080, 768)); }
-    void TearDown() override { CloseGLTestWindow(&TestWindow); }
+    OverlayGLTest() : GLTest(1080, 768) {}
 
-    static PlatformWindow Window(s32 width, s32 height)
-    {
-        PlatformWindow window = {};
-        window.Width = width;
-        window.Height = height;
-        return window;
-    }
-
-    GLTestWindow TestWindow = {};
+    static PlatformWindow Window(s32 width, s32 height) { return MakeTestPlatformWindow(width, height); }
 };
 
 static Camera DefaultCamera(s32 width, s32 height)
@@ -297,43 +253,6 @@ TEST_F(OverlayGLTest, AxisMarkersAreThreeRowsOfFifteenSquares)
 
 //- Status lines
 
-#ifdef LUMARIND_TEST_FONT
-#include <stdio.h>
-#include <string.h>
-
-// The test font baked as the program bakes it at start-up.
-struct BakedTestFont
-{
-    std::vector<u8> Bytes;
-    MemoryArena Permanent, Scratch;
-    FontAtlas Atlas;
-};
-
-static bool BakeTestFont(BakedTestFont* font)
-{
-    FILE* file = fopen(LUMARIND_TEST_FONT, "rb");
-    if (!file) return false;
-    u8 buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) font->Bytes.insert(font->Bytes.end(), buffer, buffer + got);
-    fclose(file);
-    FontCheck check = CheckFontFile(font->Bytes.data(), (u32)font->Bytes.size());
-    if (!check.Accepted) return false;
-    stbtt_fontinfo info;
-    memset(&info, 0, sizeof(info));
-    if (!stbtt_InitFont(&info, font->Bytes.data(), check.FontOffset)) return false;
-    InitMemoryArena(&font->Permanent, 4 * 1024 * 1024);
-    InitMemoryArena(&font->Scratch, 4 * 1024 * 1024);
-    font->Atlas = BakeFontAtlas(info, 14, 512, &font->Permanent, &font->Scratch, check);
-    return true;
-}
-
-static void ReleaseTestFont(BakedTestFont* font)
-{
-    free(font->Permanent.Base);
-    free(font->Scratch.Base);
-}
-
 struct GlyphQuad
 {
     f32 Left, Bottom;
@@ -341,7 +260,8 @@ struct GlyphQuad
 
 TEST_F(OverlayGLTest, StatusLinesSitOnTwoBaselinesBelowTheTopEdge)
 {
-    BakedTestFont font;
+    if (!DefaultFontPath()[0]) GTEST_SKIP() << "the build found no default font";
+    TestFont font;
     ASSERT_TRUE(BakeTestFont(&font));
     const f32 lineHeight = font.Atlas.LineHeight;
     ASSERT_GT(lineHeight, 10.0f);
@@ -396,7 +316,7 @@ TEST_F(OverlayGLTest, StatusLinesSitOnTwoBaselinesBelowTheTopEdge)
             EXPECT_NEAR(lines[l][0].Left, 10.0f, 2.0f) << "line " << l + 1;
         }
     }
-    ReleaseTestFont(&font);
+    FreeTestFont(&font);
 }
 
 TEST_F(OverlayGLTest, StatusLinesWithoutAFontDrawNothing)
@@ -411,4 +331,3 @@ TEST_F(OverlayGLTest, StatusLinesWithoutAFontDrawNothing)
     EXPECT_TRUE(vertices.empty());
     EXPECT_EQ(empty.TextureHandle, 0u);
 }
-#endif

@@ -1,6 +1,8 @@
 // Program command, screen geometry and colour classes for the end-to-end tests.
 #include "tests/e2e/e2e_support.h"
 
+#include "tests/support/test_file.h"
+
 #include <math.h>
 #include <stb_truetype.h>
 #include <stdio.h>
@@ -63,12 +65,7 @@ CaptureOptions E2eCaptureOptions(const E2eProgram& program, const char* programP
 
 float FontLineHeight(const char* path)
 {
-    FILE* file = fopen(path, "rb");
-    if (!file) return 0;
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[65536];
-    for (size_t got; (got = fread(chunk, 1, sizeof(chunk), file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
-    fclose(file);
+    std::vector<u8> bytes = ReadTestFile(path);
     if (bytes.empty()) return 0;
     stbtt_fontinfo info;
     int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);

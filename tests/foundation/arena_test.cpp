@@ -115,7 +115,7 @@ TEST_F(ArenaTest, TypedPushesAdvanceByTheRecordSize)
     PushSize(&Arena, 1);
     Triple* triples = PushArray<Triple>(&Arena, 4);
     EXPECT_EQ((u8*)triples, Arena.Base + 1);
-    EXPECT_EQ(Arena.Used, 13u);
+    EXPECT_EQ(Arena.Used, 1 + 4 * sizeof(Triple));
 }
 
 } // namespace

@@ -20,17 +20,21 @@ TEST(EngineFrames, RunOnAnArenaWithAnOddUsedCount)
     InitPatternSystem(&system, 32, 64, &arena);
     u32 startUpUsed = arena.Used;
 
-    // Cube: 8 nodes of 32 bytes, 60 node entries, 12 strips of 44, 60 strip
-    // entries, 60 lights of 32; lists: 32 patterns of 28, 64 controls of 16.
-    const u32 expected = 95 + (8 * 32 + 60 * 4 + 12 * 44 + 60 * 4 + 60 * 32) + (32 * 28 + 64 * 16);
+    // Cube: 8 nodes, 60 node entries, 12 strips, 60 strip entries, 60 lights;
+    // lists: 32 patterns, 64 controls.
+    const size_t expected = 95 +
+                            (8 * sizeof(LedNode) + 60 * sizeof(s32) + 12 * sizeof(LedStrip) + 60 * sizeof(s32) +
+                             60 * sizeof(Led)) +
+                            (32 * sizeof(ActivePattern) + 64 * sizeof(PatternControl));
     EXPECT_EQ(startUpUsed, expected);
     EXPECT_EQ(startUpUsed % 2, 1u);
 
     AddPattern(&PatternKinds[0], &system, &cube, &arena);
     AddPattern(&PatternKinds[1], &system, &cube, &arena);
     AddPattern(&PatternKinds[0], &system, &cube, &arena);
-    // A "Sine" takes its oscillator (20 bytes), a "Solid" its colour (16).
-    EXPECT_EQ(arena.Used, startUpUsed + 20 + 16 + 20);
+    // "Sine" takes its oscillator, "Solid" its colour.
+    const size_t added = sizeof(Oscillator) + sizeof(vec4) + sizeof(Oscillator);
+    EXPECT_EQ(arena.Used, startUpUsed + added);
 
     const f32 dt = 1.0f / 60.0f;
     f64 t = 0.0;
@@ -53,7 +57,7 @@ TEST(EngineFrames, RunOnAnArenaWithAnOddUsedCount)
     // Ten seconds: "Sine", "Solid", "Sine", "Sine", "Solid" in turn.
     EXPECT_GT(redFrames, 0);
     EXPECT_LT(redFrames, 600);
-    EXPECT_EQ(arena.Used, startUpUsed + 56);
+    EXPECT_EQ(arena.Used, startUpUsed + added);
     free(arena.Base);
 }
 

@@ -49,6 +49,42 @@ TEST(TranslateVirtualKey, MapsTheKeyTableUnderBothFlags)
     }
 }
 
+// The key table's rows as plain numbers, so that a key code whose enumerator
+// moved is caught as well as a wrong pairing: the keys without a condition
+// give their index under every pair of flags.
+TEST(TranslateVirtualKey, FixedKeysGiveTheIndexesOfTheKeyTable)
+{
+    struct FixedKey
+    {
+        u32 VirtualKey;
+        s32 Index;
+    };
+    const FixedKey keys[] = {
+        {0x20, 1},   {0x09, 2},   {0x14, 3},   {0xA0, 4},   {0xA1, 5},   {0xA2, 6},   {0xA3, 7},
+        {0x12, 9},   {0x21, 10},  {0x22, 11},  {0x08, 12},  {0x2E, 13},  {0x0D, 14},  {0x70, 16},
+        {0x71, 17},  {0x72, 18},  {0x73, 19},  {0x74, 20},  {0x75, 21},  {0x76, 22},  {0x77, 23},
+        {0x78, 24},  {0x79, 25},  {0x7A, 26},  {0x7B, 27},  {0x26, 132}, {0x28, 133}, {0x25, 134},
+        {0x27, 135},
+    };
+    for (const FixedKey& key : keys)
+    {
+        for (b32 flags = 0; flags < 4; flags += 1)
+        {
+            EXPECT_EQ(TranslateVirtualKey(key.VirtualKey, flags & 1, flags >> 1), key.Index)
+                << "virtual key 0x" << std::hex << key.VirtualKey << " numpad " << (flags & 1) << " characters "
+                << (flags >> 1);
+        }
+    }
+    // The ranges with a condition, at both ends: letters 28 to 53 and digits
+    // 80 to 89 without character translation, number-pad digits 90 to 99.
+    EXPECT_EQ(TranslateVirtualKey(0x41, 0, 0), 28);
+    EXPECT_EQ(TranslateVirtualKey(0x5A, 0, 0), 53);
+    EXPECT_EQ(TranslateVirtualKey(0x30, 0, 0), 80);
+    EXPECT_EQ(TranslateVirtualKey(0x39, 0, 0), 89);
+    EXPECT_EQ(TranslateVirtualKey(0x60, 1, 0), 90);
+    EXPECT_EQ(TranslateVirtualKey(0x69, 1, 1), 99);
+}
+
 TEST(TranslateVirtualKey, NoIndexBesidesTheTable)
 {
     // Every virtual key outside the table's rows has no index in any mode.

@@ -1,20 +1,21 @@
-// The font atlas baked from the real DejaVu Sans font: layout, texels, glyphs
-// that are left out, arena use, and the quads that DrawString sends.
+// The font atlas baked from the build's default font (DejaVu Sans): layout,
+// texels, glyphs that are left out, arena use, and the quads that DrawString
+// sends.
 #include "render/font.h"
 
-#include "tests/render/gl_test_fixture.h"
+#include "tests/support/gl_test.h"
+#include "tests/support/test_file.h"
+#include "tests/support/test_font.h"
 
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 
 namespace {
 
-const char* const FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// The DejaVu font is trusted: set it up directly and call every glyph sound.
+// The installed fonts are trusted: set them up directly and call every glyph
+// sound.
 struct TrustedFont
 {
     std::vector<u8> Bytes;
@@ -22,14 +23,13 @@ struct TrustedFont
     FontCheck Check = {};
 };
 
-bool LoadTrustedFont(TrustedFont* font)
+// A font whose line gap is not 0.
+const char* const LineGapFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+bool LoadTrustedFont(TrustedFont* font, const char* path = DefaultFontPath())
 {
-    FILE* file = fopen(FontPath, "rb");
-    if (!file) return false;
-    u8 buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) font->Bytes.insert(font->Bytes.end(), buffer, buffer + got);
-    fclose(file);
+    font->Bytes = ReadTestFile(path);
+    if (font->Bytes.empty()) return false;
     s32 offset = stbtt_GetFontOffsetForIndex(font->Bytes.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&font->Info, font->Bytes.data(), offset)) return false;
     font->Check.Accepted = 1;
@@ -115,12 +115,16 @@ struct Arenas
     }
 };
 
-const u32 AtlasBlockBytes = FontCharacterCount + FontCharacterCount * (u32)sizeof(GlyphInfo);
+// The 95 characters, then their 95 glyph records.
+const u32 AtlasBlockBytes = 95 + 95 * (u32)sizeof(GlyphInfo);
 
 class FontBakeTest : public ::testing::Test
 {
   protected:
-    void SetUp() override { ASSERT_TRUE(LoadTrustedFont(&Font)) << FontPath << " (package fonts-dejavu-core)"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadTrustedFont(&Font)) << DefaultFontPath() << " (package fonts-dejavu-core)";
+    }
     FontAtlas Bake(u32 pixelHeight, u32 atlasSize, Arenas* arenas) const
     {
         return BakeFontAtlas(Font.Info, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch, Font.Check);
@@ -285,6 +289,73 @@ TEST_F(FontBakeTest, AGlyphMarkedUnsoundIsLeftOut)
     ExpectTexelsAreTheGlyphs(atlas, Font);
 }
 
+// A glyph whose box is not empty but whose outline is gets no pixel from the
+// rasteriser: its texels must still be clear, whatever the scratch arena held.
+TEST_F(FontBakeTest, AGlyphWithABoxButNoOutlineBakesClearTexels)
+{
+    // 'A' keeps the box in its glyph header; its contour count becomes 0.
+    s32 glyph = stbtt_FindGlyphIndex(&Font.Info, 'A');
+    ASSERT_GT(glyph, 0);
+    const u8* loca = Font.Bytes.data() + Font.Info.loca;
+    u32 offset = Font.Info.indexToLocFormat == 0
+                     ? 2u * (u32)(loca[2 * glyph] << 8 | loca[2 * glyph + 1])
+                     : (u32)loca[4 * glyph] << 24 | (u32)loca[4 * glyph + 1] << 16 |
+                           (u32)loca[4 * glyph + 2] << 8 | (u32)loca[4 * glyph + 3];
+    u8* header = Font.Bytes.data() + Font.Info.glyf + offset;
+    header[0] = 0;
+    header[1] = 0;
+
+    Arenas arenas;
+    memset(arenas.Scratch.Base, 0xA5, arenas.Scratch.Size);
+    FontAtlas atlas = Bake(14, 512, &arenas);
+    const s32 a = 'A' - 32;
+    ASSERT_EQ(atlas.Characters[a], 'A');
+    GlyphPlace place = PlaceOf(atlas, a);
+    ASSERT_GT(place.Width, 0u);
+    ASSERT_GT(place.Height, 0u);
+    for (u32 row = 0; row < place.Height; ++row)
+    {
+        for (u32 column = 0; column < place.Width; ++column)
+        {
+            // A copy: the texels follow the character list at an odd address.
+            u32 texel = atlas.Pixels[(size_t)(place.Y + row) * atlas.Width + place.X + column];
+            ASSERT_EQ(texel, 0x00FFFFFFu) << "texel " << column << ", " << row;
+        }
+    }
+    ExpectTexelsAreTheGlyphs(atlas, Font);
+}
+
+// Liberation Sans has a line gap (67 font units; DejaVu Sans has none): it
+// counts in the line height and in the step from one atlas row to the next.
+// At 40 pixels it is more than a pixel, so a step without it falls short.
+TEST(FontLineGapTest, TheLineGapCountsInTheLineHeightAndTheRowStep)
+{
+    TrustedFont font;
+    ASSERT_TRUE(LoadTrustedFont(&font, LineGapFontPath)) << LineGapFontPath << " (package fonts-liberation)";
+    int ascent = 0, descent = 0, lineGap = 0;
+    stbtt_GetFontVMetrics(&font.Info, &ascent, &descent, &lineGap);
+    ASSERT_GT(lineGap, 0);
+    for (u32 pixelHeight : {14u, 40u})
+    {
+        SCOPED_TRACE(::testing::Message() << pixelHeight << " px");
+        Arenas arenas;
+        FontAtlas atlas = BakeFontAtlas(font.Info, pixelHeight, 512, &arenas.Permanent, &arenas.Scratch, font.Check);
+        const f32 scale = stbtt_ScaleForPixelHeight(&font.Info, (f32)pixelHeight);
+        EXPECT_EQ(atlas.LineGap, lineGap);
+        EXPECT_EQ(atlas.LineHeight, (f32)(ascent - descent + lineGap) * scale);
+        const s64 rowStep = (s64)((f32)(ascent - descent + lineGap) * scale + 2.0f);
+        s32 rows = 1;
+        for (s32 i = 0; i < FontCharacterCount; ++i)
+        {
+            ASSERT_EQ(atlas.Characters[i], 32 + i) << "every glyph fits";
+            if (i == 0 || PlaceOf(atlas, i).Y == PlaceOf(atlas, i - 1).Y) continue;
+            EXPECT_EQ(PlaceOf(atlas, i).Y, PlaceOf(atlas, i - 1).Y + rowStep) << (char)(32 + i);
+            rows += 1;
+        }
+        EXPECT_GT(rows, 1);
+    }
+}
+
 TEST_F(FontBakeTest, ARefusedFontBakesNothing)
 {
     Arenas arenas;
@@ -391,7 +462,7 @@ class FontDrawTest : public GLTest
     void SetUp() override
     {
         GLTest::SetUp();
-        ASSERT_TRUE(LoadTrustedFont(&Font)) << FontPath;
+        ASSERT_TRUE(LoadTrustedFont(&Font)) << DefaultFontPath();
         Atlas = BakeFontAtlas(Font.Info, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
         BeginOverlay();
     }
@@ -493,6 +564,64 @@ TEST_F(FontDrawTest, ALeftOutGlyphIsSkippedLikeAnUnknownCharacter)
     std::vector<FeedbackVertex> onlyB = Draw("B", 14, position);
     ASSERT_EQ(onlyB.size(), 6u);
     ExpectSameVertices(Draw("AB", 14, position), onlyB);
+}
+
+// One channel of a texel (shift 16 red, 24 alpha) from 0 to 1.
+f32 TexelChannel(const FontAtlas& atlas, s64 x, s64 y, s32 shift)
+{
+    return (f32)((atlas.Pixels[y * atlas.Width + x] >> shift) & 0xFF) / 255.0f;
+}
+
+// The texture keeps the coverage as alpha: read back from OpenGL, it holds
+// the atlas texels as baked, and a glyph drawn over the black backdrop leaves
+// the backdrop where its texels are white but clear (inside the glyph's box).
+TEST_F(FontDrawTest, TheTextureKeepsTheCoverageAsAlpha)
+{
+    vec4 white = {1, 1, 1, 1};
+    DrawString("H", &Atlas, 28, {100, 100}, white);
+    ASSERT_NE(Atlas.TextureHandle, 0u);
+    std::vector<u8> texels((size_t)Atlas.Width * Atlas.Height * 4);
+    glBindTexture(GL_TEXTURE_2D, Atlas.TextureHandle);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(memcmp(texels.data(), (const void*)Atlas.Pixels, texels.size()), 0);
+
+    // Each pixel of the drawn quad is what the texture gives there, filtered
+    // between its four nearest texels, blended over black: red is the filtered
+    // red times the filtered alpha. Without alpha the clear texels inside the
+    // glyph's box would show white.
+    const GlyphInfo& glyph = Atlas.Glyphs['H' - 32];
+    const f32 x0 = 100 + 2.0f * (f32)glyph.X0, y0 = 100 - 2.0f * (f32)glyph.Y1;
+    const s32 width = 2 * (glyph.X1 - glyph.X0), height = 2 * (glyph.Y1 - glyph.Y0);
+    std::vector<u8> pixels((size_t)width * height * 4);
+    ReadGLTestPixels((s32)x0, (s32)y0, width, height, pixels.data());
+    s32 wrong = 0, clearInsideTheBox = 0;
+    for (s32 row = 0; row < height; ++row)
+    {
+        for (s32 column = 0; column < width; ++column)
+        {
+            f32 u = glyph.UvMin.x + (column + 0.5f) / (f32)width * (glyph.UvMax.x - glyph.UvMin.x);
+            f32 v = glyph.UvMin.y + (row + 0.5f) / (f32)height * (glyph.UvMax.y - glyph.UvMin.y);
+            f32 tx = u * (f32)Atlas.Width - 0.5f, ty = v * (f32)Atlas.Height - 0.5f;
+            s64 ix = (s64)floorf(tx), iy = (s64)floorf(ty);
+            f32 fx = tx - (f32)ix, fy = ty - (f32)iy;
+            f32 red = 0, alpha = 0;
+            for (s32 corner = 0; corner < 4; ++corner)
+            {
+                s64 cx = ix + (corner & 1), cy = iy + (corner >> 1);
+                f32 weight = ((corner & 1) ? fx : 1 - fx) * ((corner >> 1) ? fy : 1 - fy);
+                red += weight * TexelChannel(Atlas, cx, cy, 16);
+                alpha += weight * TexelChannel(Atlas, cx, cy, 24);
+            }
+            clearInsideTheBox += red > 0.99f && alpha < 0.01f;
+            s32 expected = (s32)lroundf(red * alpha * 255);
+            s32 actual = pixels[((size_t)row * width + column) * 4];
+            if (abs(actual - expected) > 6 && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << column << ", " << row << " is " << actual << ", expected " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(clearInsideTheBox, 0) << "the H has clear texels between its bars";
 }
 
 TEST_F(FontDrawTest, TextIsDrawnInItsColourOverTheBackground)

@@ -1,7 +1,7 @@
 // The immediate-mode renderer on a real OpenGL context: texture creation and
 // upload, the quads' vertices, the overlay's pixel coordinates and the 3-D
 // frame set-up with the default camera.
-#include "tests/render/gl_test_fixture.h"
+#include "tests/support/gl_test.h"
 
 #include <math.h>
 

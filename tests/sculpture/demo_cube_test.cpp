@@ -121,31 +121,69 @@ TEST_F(DemoCubeTest, AtTimeZeroTheStripsFollowTheMovedCorners)
     }
 }
 
-TEST_F(DemoCubeTest, CornersWobbleByTheOffsetTableAndNodesStay)
+// Moved corners worked out from the offset table by hand, not by the code:
+// at pi/2 s = 1 and c = 0, at pi s = 0 and c = -1; at 0.7 s = 0.644218 and
+// c = 0.764842 (25 s = 16.1054, 25 c = 19.1211); at 100 s = -0.506366 and
+// c = 0.862319 (25 s = -12.6591, 25 c = 21.5580); after 30 days and 0.7 s
+// (2592000.7) s = -0.986586 and c = -0.163241 (25 s = -24.6647, 25 c = -4.0810):
+// the wobble keeps its pace.
+struct WobbleCase
 {
-    // The last one after 30 days of running: the wobble keeps its pace.
-    const f64 times[] = {0.7f, 2.5f, 100.0f, 30 * 86400.0 + 0.7};
-    for (f64 t : times)
+    f64 Time;
+    vec4 Moved[8];
+    f32 Tolerance;
+};
+
+const WobbleCase WobbleCases[] = {
+    {1.5707964f,
+     {{75, 50, 50, 50}, {-50, 75, 50, 50}, {-50, 50, -50, 50}, {50, 50, -25, 50},
+      {75, -50, 50, 50}, {-25, -25, 50, 50}, {-50, -50, -50, 50}, {50, -50, -25, 50}},
+     1e-4f},
+    {3.1415927f,
+     {{50, 25, 50, 50}, {-75, 50, 50, 50}, {-50, 25, -50, 50}, {25, 50, -50, 50},
+      {50, -75, 50, 50}, {-50, -50, 50, 50}, {-75, -50, -75, 50}, {25, -50, -50, 50}},
+     1e-4f},
+    {0.7f,
+     {{66.1054f, 69.1211f, 50, 50}, {-30.8789f, 66.1054f, 50, 50}, {-50, 69.1211f, -50, 50},
+      {69.1211f, 50, -33.8946f, 50}, {66.1054f, -30.8789f, 50, 50}, {-33.8946f, -33.8946f, 50, 50},
+      {-30.8789f, -50, -30.8789f, 50}, {69.1211f, -50, -33.8946f, 50}},
+     1e-3f},
+    {100.0f,
+     {{37.3409f, 71.5580f, 50, 50}, {-28.4420f, 37.3409f, 50, 50}, {-50, 71.5580f, -50, 50},
+      {71.5580f, 50, -62.6591f, 50}, {37.3409f, -28.4420f, 50, 50}, {-62.6591f, -62.6591f, 50, 50},
+      {-28.4420f, -50, -28.4420f, 50}, {71.5580f, -50, -62.6591f, 50}},
+     1e-3f},
+    {30 * 86400.0 + 0.7,
+     {{25.3353f, 45.9190f, 50, 50}, {-54.0810f, 25.3353f, 50, 50}, {-50, 45.9190f, -50, 50},
+      {45.9190f, 50, -74.6647f, 50}, {25.3353f, -54.0810f, 50, 50}, {-74.6647f, -74.6647f, 50, 50},
+      {-54.0810f, -50, -54.0810f, 50}, {45.9190f, -50, -74.6647f, 50}},
+     1e-3f},
+};
+
+void ExpectNear(vec4 actual, vec4 expected, f32 tolerance, const char* what, s32 index)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what << " " << index;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what << " " << index;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what << " " << index;
+    EXPECT_NEAR(actual.w, expected.w, tolerance) << what << " " << index;
+}
+
+TEST_F(DemoCubeTest, CornersWobbleToTheirWorkedOutPlacesAndNodesStay)
+{
+    for (const WobbleCase& c : WobbleCases)
     {
-        AnimateDemoCube(&Cube, t);
-        const f32 s = (f32)sin(t);
-        const f32 c = (f32)cos(t);
-        const vec4 offsets[8] = {
-            {s, c, 0, 0}, {c, s, 0, 0}, {0, c, 0, 0}, {c, 0, s, 0},
-            {s, c, 0, 0}, {s, s, 0, 0}, {c, 0, c, 0}, {c, 0, s, 0},
-        };
+        SCOPED_TRACE(::testing::Message() << "t " << c.Time);
+        AnimateDemoCube(&Cube, c.Time);
         for (s32 j = 0; j < 12; ++j)
         {
-            vec4 start = BaseCorners[StripStart[j]] + offsets[StripStart[j]] * 25.0f;
-            vec4 end = BaseCorners[StripEnd[j]] + offsets[StripEnd[j]] * 25.0f;
-            EXPECT_TRUE((Cube.Strips[j].StartPoint == start)) << "t " << t << " strip " << j;
-            EXPECT_TRUE((Cube.Strips[j].EndPoint == end)) << "t " << t << " strip " << j;
+            vec4 start = c.Moved[StripStart[j]];
+            vec4 end = c.Moved[StripEnd[j]];
+            ExpectNear(Cube.Strips[j].StartPoint, start, c.Tolerance, "start of strip", j);
+            ExpectNear(Cube.Strips[j].EndPoint, end, c.Tolerance, "end of strip", j);
+            // Light i sits i fifths of the way from the start corner.
             for (s32 i = 0; i < 5; ++i)
-            {
-                vec4 expected = Lerp(start, end, (f32)i / 5.0f);
-                EXPECT_TRUE((Cube.Lights[5 * j + i].Position == expected)) << "t " << t << " strip " << j;
-                EXPECT_NEAR(Cube.Lights[5 * j + i].Position.w, 50.0f, 1e-4f);
-            }
+                ExpectNear(Cube.Lights[5 * j + i].Position, start + (end - start) * ((f32)i / 5.0f), c.Tolerance,
+                           "light", 5 * j + i);
         }
         for (s32 k = 0; k < 8; ++k)
             EXPECT_TRUE((Cube.Nodes[k].Position == BaseCorners[k])) << k;

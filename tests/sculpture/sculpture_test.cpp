@@ -50,10 +50,10 @@ TEST_F(SculptureTest, InitialisationStoresEverythingAndTakesTheLists)
     LedStrip strip;
     InitLedStrip(&strip, {1, 0, 0, 1}, {0, 1, 0, 1}, 5, &Arena);
     EXPECT_EQ(strip.LightCount, 5);
-    EXPECT_EQ((u8*)strip.LightIndices, Arena.Base + before + 40);
+    EXPECT_EQ((u8*)strip.LightIndices, Arena.Base + before + 10 * sizeof(s32));
     EXPECT_TRUE((strip.StartPoint == vec4{1, 0, 0, 1}));
     EXPECT_TRUE((strip.EndPoint == vec4{0, 1, 0, 1}));
-    EXPECT_EQ(Arena.Used, before + 40 + 20);
+    EXPECT_EQ(Arena.Used, before + 10 * sizeof(s32) + 5 * sizeof(s32));
 }
 
 TEST_F(SculptureTest, ListsTooLongForAnyArenaStop)

@@ -1,6 +1,6 @@
 // The widgets drawn into a real GL context on the private X server: what each
 // one reports for a frame's input, and the colours read back where it drew.
-#include "tests/ui/widget_test_support.h"
+#include "tests/support/widget_test.h"
 
 #include "render/font.h"
 #include "render/gl.h"
@@ -166,6 +166,40 @@ TEST_F(WidgetTest, ListRowReportsWhichOfItsTwoButtonsWasPressed)
     }
 }
 
+// With a margin of 3 across and 5 up and down the side button is a square of
+// 20 - 2 * 5 = 10 from (612, 155) to (622, 165), and the row button ends 3
+// left of it, at x 609.
+TEST_F(WidgetTest, ListRowTakesTheMarginAcrossAndUpAndDownApart)
+{
+    struct RowCase
+    {
+        const char* Name;
+        MouseFrame Frame;
+        s32 Pressed;
+        s32 Index;
+    };
+    const RowCase cases[] = {
+        {"side button, lower-left corner", PressAt(612, 155), 1, 0},
+        {"side button, upper-right corner", PressAt(622, 165), 1, 0},
+        {"row, upper-right corner", PressAt(609, 170), 1, -1},
+        {"gap between the buttons", PressAt(611, 160), 0, 0},
+        {"right of the side button", PressAt(623, 160), 0, 0},
+        {"above the side button", PressAt(617, 166), 0, 0},
+        {"below the side button", PressAt(617, 154), 0, 0},
+    };
+    InterfaceConfig config = MakeInterfaceConfig(&NoFont);
+    config.Margin = {3, 5};
+    for (const RowCase& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        SetMouseFrame(&Input, c.Frame);
+        ListRowResult r = ListRow(RowMin, RowMax, "Sine", SideLabels, 0, config, &Input);
+        EXPECT_EQ(r.Pressed, c.Pressed);
+        EXPECT_EQ(r.Index, c.Index);
+        EXPECT_FLOAT_EQ(r.Height, 25.0f);
+    }
+}
+
 TEST_F(WidgetTest, ListRowDrawsTheRowSelectedAndItsSquareSideButtonNever)
 {
     InterfaceConfig config = MakeInterfaceConfig(&NoFont);
@@ -265,6 +299,15 @@ TEST_F(WidgetTest, SliderUnderTheMouseShowsTheHoverBackground)
     EXPECT_TRUE(PixelIs(643, 110, Selected));
 }
 
+// Every widget's height steps by the margin upwards, not across.
+TEST_F(WidgetTest, HeightsAddTheMarginUpwards)
+{
+    InterfaceConfig config = MakeInterfaceConfig(&NoFont);
+    config.Margin = {3, 5};
+    EXPECT_FLOAT_EQ(Button(ButtonMin, ButtonMax, "Sine", config, &Input, 0).Height, 25.0f);
+    EXPECT_FLOAT_EQ(Slider(SliderMin, SliderMax, "Slider", 0.5f, config, &Input).Height, 80.0f);
+}
+
 //~ Panel
 
 TEST_F(WidgetTest, PanelFillsItsRectangleInTheChosenColour)
@@ -289,17 +332,30 @@ TEST_F(WidgetTest, PanelContentLiesOneMarginInsideAndBelowTheTitleLine)
     struct PanelCase
     {
         f32 LineHeight;
+        vec2 Margin;
+        vec2 ContentMin;
+        vec2 ContentMax; // y without the line height
+        vec2 NextPanelMin;
     };
-    const PanelCase cases[] = {{0.0f}, {16.0f}, {17.5f}};
+    const PanelCase cases[] = {
+        {0.0f, {2, 2}, {27, 27}, {323, 196}, {327, 25}},
+        {16.0f, {2, 2}, {27, 27}, {323, 196}, {327, 25}},
+        {17.5f, {2, 2}, {27, 27}, {323, 196}, {327, 25}},
+        // x and y apart: 3 to the sides, 5 above and below.
+        {16.0f, {3, 5}, {28, 30}, {322, 190}, {328, 25}},
+    };
     for (const PanelCase& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << "line height " << c.LineHeight);
+        SCOPED_TRACE(::testing::Message() << "line height " << c.LineHeight << " margin " << c.Margin.x << ", "
+                                          << c.Margin.y);
         FontAtlas font = {};
         font.LineHeight = c.LineHeight;
-        PanelResult r = Panel({25, 25}, {325, 200}, "Library", 0, MakeInterfaceConfig(&font));
-        EXPECT_EQ(r.ContentMin, (vec2{27, 27}));
-        EXPECT_EQ(r.ContentMax, (vec2{323, 196 - c.LineHeight}));
-        EXPECT_EQ(r.NextPanelMin, (vec2{327, 25}));
+        InterfaceConfig config = MakeInterfaceConfig(&font);
+        config.Margin = c.Margin;
+        PanelResult r = Panel({25, 25}, {325, 200}, "Library", 0, config);
+        EXPECT_EQ(r.ContentMin, c.ContentMin);
+        EXPECT_EQ(r.ContentMax, (vec2{c.ContentMax.x, c.ContentMax.y - c.LineHeight}));
+        EXPECT_EQ(r.NextPanelMin, c.NextPanelMin);
     }
 }
 
@@ -371,22 +427,28 @@ TEST_F(WidgetTextTest, TextIsDrawnOnTopOfTheWidgetAtItsOrigin)
         const char* Text;
         vec2 Origin;
         void (*Draw)(InterfaceConfig, const InputState*);
+        vec2 Margin;
+    };
+    auto panel = [](InterfaceConfig config, const InputState*) { Panel({25, 25}, {325, 200}, "Library", 0, config); };
+    auto button = [](InterfaceConfig config, const InputState* input) {
+        Button(ButtonMin, ButtonMax, "Solid", config, input, 0);
+    };
+    auto sideButton = [](InterfaceConfig config, const InputState* input) {
+        ListRow(RowMin, RowMax, "", SideLabels, 0, config, input);
     };
     const TextCase cases[] = {
-        {"panel title", "Library", {27, 198 - lineHeight},
-         [](InterfaceConfig config, const InputState*) { Panel({25, 25}, {325, 200}, "Library", 0, config); }},
-        {"button label", "Solid", {29, 152},
-         [](InterfaceConfig config, const InputState* input) {
-             Button(ButtonMin, ButtonMax, "Solid", config, input, 0);
-         }},
-        {"side button label", "X", {609, 154},
-         [](InterfaceConfig config, const InputState* input) {
-             ListRow(RowMin, RowMax, "", SideLabels, 0, config, input);
-         }},
+        {"panel title", "Library", {27, 198 - lineHeight}, panel, {2, 2}},
+        {"button label", "Solid", {29, 152}, button, {2, 2}},
+        {"side button label", "X", {609, 154}, sideButton, {2, 2}},
         {"slider label at its corner", "Slider", {631, 100},
          [](InterfaceConfig config, const InputState* input) {
              Slider(SliderMin, SliderMax, "Slider", 0.5f, config, input);
-         }},
+         },
+         {2, 2}},
+        // A margin of 3 across and 5 up and down: each origin moves by its own.
+        {"panel title, margin (3, 5)", "Library", {28, 195 - lineHeight}, panel, {3, 5}},
+        {"button label, margin (3, 5)", "Solid", {30, 155}, button, {3, 5}},
+        {"side button label, margin (3, 5)", "X", {615, 160}, sideButton, {3, 5}},
     };
     // The reference: the widget without glyphs (same line height), then the
     // text drawn over it with DrawString itself at the expected origin.
@@ -398,13 +460,16 @@ TEST_F(WidgetTextTest, TextIsDrawnOnTopOfTheWidgetAtItsOrigin)
     for (const TextCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
+        InterfaceConfig config = MakeInterfaceConfig(&withoutGlyphs);
+        config.Margin = c.Margin;
         BeginTestFrame();
-        c.Draw(MakeInterfaceConfig(&withoutGlyphs), &Input);
+        c.Draw(config, &Input);
         ReadGLTestPixels(x, y, width, height, plain.data());
         DrawString(c.Text, &Font.Atlas, 14, c.Origin, white);
         ReadGLTestPixels(x, y, width, height, reference.data());
+        config.Font = &Font.Atlas;
         BeginTestFrame();
-        c.Draw(MakeInterfaceConfig(&Font.Atlas), &Input);
+        c.Draw(config, &Input);
         ReadGLTestPixels(x, y, width, height, drawn.data());
 
         EXPECT_NE(plain, reference) << "the text left no mark";

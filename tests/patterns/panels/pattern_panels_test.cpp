@@ -1,7 +1,7 @@
 // The three editor panels driven frame by frame with hand-made input: what
 // they do to the pattern system, and what they show (rows, highlight, slider).
 #include "patterns/pattern_panels.h"
-#include "tests/ui/widget_test_support.h"
+#include "tests/support/widget_test.h"
 
 #include <stdlib.h>
 

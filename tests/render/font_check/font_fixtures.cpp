@@ -1,6 +1,8 @@
 // Font bytes for the tests and the exactly sized check-and-bake run.
 #include "font_fixtures.h"
 
+#include "tests/support/test_file.h"
+
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -9,20 +11,7 @@
 
 Bytes ReadFontFile(const char* path)
 {
-    Bytes bytes;
-    FILE* file = fopen(path, "rb");
-    if (!file)
-    {
-        return bytes;
-    }
-    u8 chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
-    {
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    fclose(file);
-    return bytes;
+    return ReadTestFile(path);
 }
 
 u32 GetU16(const Bytes& bytes, u32 at)

@@ -2,7 +2,7 @@
 // in the x-y plane, nodes yellow, lights in their colour, later over earlier.
 #include "sculpture/sculpture_draw.h"
 
-#include "tests/render/gl_test_fixture.h"
+#include "tests/support/gl_test.h"
 
 #include <math.h>
 

@@ -4,18 +4,20 @@
 
 #include "render/gl.h"
 #include "render/render.h"
-#include "tools/testing/gl_test_window.h"
+#include "tests/support/gl_test_window.h"
+#include "tests/support/pixel_match.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 // A vertex as feedback mode reports it: window coordinates (x, y, depth
-// from 0 to 1) and the texture coordinate it carries.
+// from 0 to 1), the texture coordinate and the colour it carries.
 struct FeedbackVertex
 {
     f32 x, y, z;
     f32 u, v;
+    f32 r = 0, g = 0, b = 0, a = 0;
 };
 
 // Runs draw in feedback mode and returns the vertices of every triangle and
@@ -50,7 +52,8 @@ template <typename DrawFunction> std::vector<FeedbackVertex> CaptureFeedback(Dra
         for (GLint corner = 0; corner < corners; ++corner, at += vertexFloats)
         {
             const GLfloat* vertex = buffer + at;
-            vertices.push_back({vertex[0], vertex[1], vertex[2], vertex[7], vertex[8]});
+            vertices.push_back(
+                {vertex[0], vertex[1], vertex[2], vertex[7], vertex[8], vertex[3], vertex[4], vertex[5], vertex[6]});
         }
     }
     return vertices;
@@ -91,12 +94,3 @@ class GLTest : public ::testing::Test
     int Height;
     GLTestWindow Window = {};
 };
-
-inline bool operator==(GLTestPixel a, GLTestPixel b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-inline std::ostream& operator<<(std::ostream& out, GLTestPixel p)
-{
-    return out << "(" << (int)p.r << ", " << (int)p.g << ", " << (int)p.b << ", " << (int)p.a << ")";
-}
-
-const GLTestPixel OpaqueBlack = {0, 0, 0, 255};
-const GLTestPixel OpaqueRed = {255, 0, 0, 255};

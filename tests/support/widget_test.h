@@ -1,10 +1,12 @@
-// Support for widget and panel tests: a GL window on the private X server set
-// up for the 2-D overlay as the frame loop does it, input states written by
-// hand, the build's default font baked, and pixel read-back against colours.
+// Support for widget and panel tests: one GL window on the private X server
+// for a whole suite, set up for the 2-D overlay as the frame loop does it, and
+// input states written by hand. Pixels are matched with PixelIs and text comes
+// from the build's default font (TestFont).
 #pragma once
 
-#include "foundation/arena.h"
-#include "tools/testing/gl_test_window.h"
+#include "tests/support/gl_test_window.h"
+#include "tests/support/pixel_match.h"
+#include "tests/support/test_font.h"
 #include "ui/ui.h"
 
 #include <gtest/gtest.h>
@@ -44,24 +46,6 @@ MouseFrame HoverAt(s32 x, s32 y);
 // Clears the drawing buffer to the backdrop and sets up the 2-D overlay
 // (SetupFrame, ClearFrame, Begin2DOverlay) for the test window's size.
 void BeginTestFrame();
-
-// The pixel at (x, y) (from the bottom left) equals the colour within one step
-// of 255, the rounding that the rasteriser may apply.
-::testing::AssertionResult PixelIs(s32 x, s32 y, vec4 color);
-
-// The build's default font, baked at 14 pixels into 512 by 512 texels as the
-// program does. Baked is false when the font file is not installed.
-struct TestFont
-{
-    b32 Baked;
-    FontAtlas Atlas;
-    MemoryArena Permanent;
-    MemoryArena Scratch;
-    u8* FileData;
-};
-
-void BakeTestFont(TestFont* font);
-void FreeTestFont(TestFont* font);
 
 // A suite with one GL window for all its tests.
 class WidgetTest : public ::testing::Test

@@ -1,6 +1,6 @@
 // The test GL window on Xlib and GLX: a plain top-level window with a visual of
 // 8 bits per channel including alpha, double-buffered, without depth buffer.
-#include "tools/testing/gl_test_window.h"
+#include "tests/support/gl_test_window.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
