@@ -297,6 +297,14 @@ static void PrintResidentShares(u32 runs, f64* program, f64* minimal)
     }
 }
 
+// No sample in the executable means that its samples were not found (a
+// wrapper that forks, an executable perf names otherwise), not a share of 0.
+static const char* OwnShareNote(const ProfileFigures& program)
+{
+    if (program.OwnFrameSamples == 0) return "not measured: no sample fell in the executable";
+    return program.OwnShare <= 0.01 ? "met" : "MISSED";
+}
+
 // Where the CPU goes in the profiled launches, with the goal on the
 // program's own share.
 static void PrintProfile(u32 runs, u32 frames)
@@ -321,7 +329,7 @@ static void PrintProfile(u32 runs, u32 frames)
     printf("\nown code's share of the program's CPU over the frames: %.2f %% (%u of %u samples; whole launch "
            "%.2f %%)   goal at most 1 %%: %s\n",
            100.0 * program.OwnShare, program.OwnFrameSamples, program.FrameSamples, 100.0 * program.OwnShareWhole,
-           program.OwnShare <= 0.01 ? "met" : "MISSED");
+           OwnShareNote(program));
     // perf's sampling adds CPU of its own, mostly in the kernel; the own code
     // against the CPU of the runs without perf shows how much that moves it.
     f64 unprofiled = MedianOfFigure(runs, Subject_Program, &FrameFigures::CpuPerSecond);
