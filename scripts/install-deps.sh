@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Lumarind needs and that are missing.
-# Usage: scripts/install-deps.sh [run|test|win32]...   (default: run)
+# Usage: scripts/install-deps.sh [run|test|win32|bench|format]...   (default: run)
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
@@ -8,6 +8,8 @@ run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-
 test_packages=(libgtest-dev googletest libgmock-dev libbenchmark-dev libxtst-dev xdotool fonts-urw-base35
                clang fonts-liberation)
 win32_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+bench_packages=(linux-perf)        # the frame benchmark's profiled launches
+format_packages=(clang-format-14)  # scripts/format.sh and scripts/check-format.sh
 
 wanted=()
 for what in "${@:-run}"; do
@@ -15,7 +17,9 @@ for what in "${@:-run}"; do
     run) wanted+=("${run_packages[@]}") ;;
     test) wanted+=("${run_packages[@]}" "${test_packages[@]}") ;;
     win32) wanted+=("${win32_packages[@]}") ;;
-    *) echo "install-deps: unknown set '$what' (run, test, win32)" >&2; exit 2 ;;
+    bench) wanted+=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+    format) wanted+=("${format_packages[@]}") ;;
+    *) echo "install-deps: unknown set '$what' (run, test, win32, bench, format)" >&2; exit 2 ;;
   esac
 done
 

@@ -20,6 +20,7 @@ struct FrameFigures
     f64 PeakRssMiB;           // VmHWM
     f64 AnonRssMiB;           // RssAnon and RssFile once the swaps were logged
     f64 FileRssMiB;
+    f64 ShareRssMiB[Share_Count]; // the resident pages then, by what they belong to
 };
 
 // Periods and CPU are taken from swap `warmup` on; the launch time always

@@ -62,6 +62,56 @@ static void ReadResidentSizes(pid_t pid, LaunchRecord* record)
     fclose(file);
 }
 
+// The resident pages of a live process by what they belong to, from the
+// mapping names in /proc/<pid>/smaps.
+static void ReadResidentShares(pid_t pid, LaunchRecord* record)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/%d/smaps", (int)pid);
+    FILE* file = fopen(path, "r");
+    if (!file) return;
+    char line[1024];
+    Share current = Share_Generated;
+    while (fgets(line, sizeof(line), file))
+    {
+        unsigned long long low = 0, high = 0;
+        int nameAt = 0;
+        long long kib = 0;
+        if (sscanf(line, "%llx-%llx %*s %*s %*s %*s %n", &low, &high, &nameAt) == 2 && nameAt > 0)
+        {
+            char* name = line + nameAt;
+            name[strcspn(name, "\n")] = 0;
+            current = ShareOfMapping(name, record->Executable);
+        }
+        else if (sscanf(line, "Rss: %lld kB", &kib) == 1)
+        {
+            record->ShareRssKiB[current] += kib;
+        }
+    }
+    fclose(file);
+}
+
+// The executable a live process runs, as the kernel names it.
+static void ReadExecutable(pid_t pid, LaunchRecord* record)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/%d/exe", (int)pid);
+    ssize_t length = readlink(path, record->Executable, sizeof(record->Executable) - 1);
+    record->Executable[length > 0 ? length : 0] = 0;
+}
+
+// The first child of a process: the program that perf started.
+static pid_t FirstChild(pid_t pid)
+{
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/%d/task/%d/children", (int)pid, (int)pid);
+    FILE* file = fopen(path, "r");
+    int child = 0;
+    if (file && fscanf(file, "%d", &child) != 1) child = 0;
+    if (file) fclose(file);
+    return (pid_t)child;
+}
+
 // The log as the library wrote it; false when it is missing or a line does
 // not hold three numbers.
 static b32 ReadSwapLog(const char* path, LaunchRecord* record)
@@ -125,7 +175,11 @@ static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
     // The program must not outlive the benchmark.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
-    setenv("LD_PRELOAD", options.Shim, 1);
+    // Under perf the library goes to the program only: perf itself would
+    // write an empty log over the program's when it ends.
+    char preload[600];
+    snprintf(preload, sizeof(preload), "LD_PRELOAD=%s", options.Shim);
+    if (!options.ProfilePath) setenv("LD_PRELOAD", options.Shim, 1);
     setenv(SwapLogPathVariable, options.LogPath, 1);
     setenv(SwapLogCountVariable, count, 1);
     if (options.ShaderCacheDir) setenv("MESA_SHADER_CACHE_DIR", options.ShaderCacheDir, 1);
@@ -136,8 +190,19 @@ static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
     snprintf(sanitizer, sizeof(sanitizer), "%s%sverify_asan_link_order=0", given ? given : "",
              given ? ":" : "");
     setenv("ASAN_OPTIONS", sanitizer, 1);
-    char* arguments[] = {(char*)options.Program, nullptr};
     *execNs = ClockNs();
+    if (options.ProfilePath)
+    {
+        // Samples of CPU time at 1 kHz (4 kHz adds about a third to the
+        // program's CPU, mostly in the kernel) on CLOCK_MONOTONIC, the clock
+        // of the swap log, so that they can be split into start-up and frames.
+        const char* arguments[] = {"perf", "record", "--quiet", "--clockid", "monotonic", "--freq", "1000",
+                                   "--output", options.ProfilePath, "--", "env", preload, options.Program, nullptr};
+        execvp("perf", (char**)arguments);
+        fprintf(stderr, "frame bench: cannot run perf: %s (package linux-perf)\n", strerror(errno));
+        _exit(127);
+    }
+    char* arguments[] = {(char*)options.Program, nullptr};
     execv(options.Program, arguments);
     fprintf(stderr, "frame bench: cannot run %s: %s\n", options.Program, strerror(errno));
     _exit(127);
@@ -189,7 +254,13 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
         return Fail(record, "%s ended (status %d) before %u swaps", options.Program, record->ExitCode,
                     options.Frames);
 
-    ReadResidentSizes(pid, record);
+    pid_t subject = options.ProfilePath ? FirstChild(pid) : pid;
+    if (subject > 0)
+    {
+        ReadExecutable(subject, record);
+        ReadResidentSizes(subject, record);
+        ReadResidentShares(subject, record);
+    }
     b32 closed = logged && CloseWindow(options.WindowName);
     if (!closed || !Reap(pid, 10000, record))
     {

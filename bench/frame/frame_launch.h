@@ -4,6 +4,7 @@
 // about the process.
 #pragma once
 
+#include "bench/frame/frame_shares.h"
 #include "bench/frame/swap_log.h"
 
 struct LaunchOptions
@@ -15,6 +16,7 @@ struct LaunchOptions
     const char* ShaderCacheDir; // Mesa's disk shader cache for the run (MESA_SHADER_CACHE_DIR)
     u32 Frames;                 // swaps to log before the window is closed
     s32 TimeoutMs;              // for the whole run, start to last swap
+    const char* ProfilePath;    // when set, the program runs under `perf record`, which writes here
 };
 
 struct LaunchRecord
@@ -28,6 +30,8 @@ struct LaunchRecord
     s64 PeakRssKiB;         // VmHWM once the swaps were logged
     s64 AnonRssKiB;         // RssAnon then: the heap, the arenas and the driver's own memory
     s64 FileRssKiB;         // RssFile then: pages of the executable and the libraries
+    s64 ShareRssKiB[Share_Count]; // the resident pages then, by what they belong to (smaps)
+    char Executable[512];         // the program's executable as the kernel names it (/proc/<pid>/exe)
     s64 MaxRssKiB;          // ru_maxrss of the ended process
     f64 LifetimeCpuSeconds; // user + system time of the whole process
     s32 ExitCode;           // its exit status, 128 + signal when one ended it
@@ -35,6 +39,7 @@ struct LaunchRecord
 };
 
 // Runs the program once; the record says what happened. The X server is
-// started for the run and stopped after it.
+// started for the run and stopped after it. Under perf, the exec time and the
+// process figures are those of perf, which starts the program and waits for it.
 LaunchRecord LaunchForFrames(const LaunchOptions& options);
 void FreeLaunchRecord(LaunchRecord* record);
