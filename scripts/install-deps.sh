@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Lumarind needs and that are missing.
-# Usage: scripts/install-deps.sh [run|test|win32]...   (default: run)
+# Usage: scripts/install-deps.sh [run|test|win32|package]...   (default: run)
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
               fonts-dejavu-core xvfb xauth x11-utils libxtst-dev)
 test_packages=(libgtest-dev googletest libgmock-dev libbenchmark-dev libxtst-dev xdotool fonts-urw-base35)
 win32_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+# Building the Debian package (its Build-Depends are in the run set), checking
+# it and its installed desktop files.
+package_packages=(build-essential debhelper dpkg-dev pkgconf lintian desktop-file-utils appstream)
 
 wanted=()
 for what in "${@:-run}"; do
@@ -14,7 +17,8 @@ for what in "${@:-run}"; do
     run) wanted+=("${run_packages[@]}") ;;
     test) wanted+=("${run_packages[@]}" "${test_packages[@]}") ;;
     win32) wanted+=("${win32_packages[@]}") ;;
-    *) echo "install-deps: unknown set '$what' (run, test, win32)" >&2; exit 2 ;;
+    package) wanted+=("${run_packages[@]}" "${package_packages[@]}") ;;
+    *) echo "install-deps: unknown set '$what' (run, test, win32, package)" >&2; exit 2 ;;
   esac
 done
 
