@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+scripts/install-deps.sh package
 
 version=$(sed -n 's/^project(Lumarind VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
