@@ -4,7 +4,6 @@
 #include "tests/platform/x11_test_support.h"
 
 #include <GL/gl.h>
-#include <X11/Xatom.h>
 #include <stb_image.h>
 
 #include <signal.h>
@@ -12,26 +11,6 @@
 #include <unistd.h>
 
 #include <vector>
-
-// A 32-bit CARDINAL property as another client reads it; empty when the window
-// has none of that type.
-static std::vector<unsigned long> ReadCardinals(TestXDisplay* display, TestXWindow window, const char* name)
-{
-    std::vector<unsigned long> values;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    int result = XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1 << 20, False,
-                                    XA_CARDINAL, &type, &format, &count, &after, &data);
-    if (result == Success && type == XA_CARDINAL && format == 32 && data)
-    {
-        // Xlib hands out 32-bit items as longs, sign-extended.
-        for (unsigned long i = 0; i < count; i += 1) values.push_back(((unsigned long*)data)[i] & 0xffffffffu);
-    }
-    if (data) XFree(data);
-    return values;
-}
 
 TEST_F(X11WindowTest, NamedLumarindWithTheRequestedClientSize)
 {
@@ -54,9 +33,9 @@ TEST_F(X11WindowTest, NamedLumarindWithTheRequestedClientSize)
 
 TEST_F(X11WindowTest, DesktopPropertiesNameTheProcessAndCarryTheIcon)
 {
-    std::vector<unsigned long> pid = ReadCardinals(User, Handle(), "_NET_WM_PID");
-    ASSERT_EQ(pid.size(), 1u);
-    EXPECT_EQ(pid[0], (unsigned long)getpid());
+    unsigned long pid = 0;
+    ASSERT_EQ(TestXReadCardinals(User, Handle(), "_NET_WM_PID", &pid, 1), 1);
+    EXPECT_EQ(pid, (unsigned long)getpid());
     // The pid counts on the machine the window names.
     char machine[256], host[256] = {};
     ASSERT_TRUE(TestXReadTextProperty(User, Handle(), "WM_CLIENT_MACHINE", machine, sizeof(machine)));
@@ -65,7 +44,11 @@ TEST_F(X11WindowTest, DesktopPropertiesNameTheProcessAndCarryTheIcon)
 
     // _NET_WM_ICON: images of 16, 32 and 48 px, each its width and height, then
     // its pixels as 0xAARRGGBB, rows top-down.
-    std::vector<unsigned long> icon = ReadCardinals(User, Handle(), "_NET_WM_ICON");
+    std::vector<unsigned long> icon(8192);
+    long held = TestXReadCardinals(User, Handle(), "_NET_WM_ICON", icon.data(), (long)icon.size());
+    ASSERT_GT(held, 0);
+    ASSERT_LE(held, (long)icon.size());
+    icon.resize((size_t)held);
     const unsigned long sizes[] = {16, 32, 48};
     size_t at = 0;
     size_t pixels48 = 0;
