@@ -7,9 +7,9 @@ run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-
               fonts-dejavu-core xvfb xauth x11-utils libxtst-dev)
 test_packages=(libgtest-dev googletest libgmock-dev libbenchmark-dev libxtst-dev xdotool fonts-urw-base35)
 win32_packages=(g++-mingw-w64-x86-64-posix wine wine64)
-# Building the Debian package (its Build-Depends are in the run set), checking
-# it and its installed desktop files.
-package_packages=(build-essential debhelper dpkg-dev pkgconf lintian desktop-file-utils appstream)
+# Building the Debian package (the run set holds most of its Build-Depends),
+# checking it and its installed desktop files.
+package_packages=(build-essential debhelper dpkg-dev pkgconf libopengl-dev lintian desktop-file-utils appstream)
 
 wanted=()
 for what in "${@:-run}"; do
