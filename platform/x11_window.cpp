@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 X11State X11;
 
@@ -138,10 +139,51 @@ static void SetWindowNames(Window handle, const char* title, const char* classNa
     XStoreName(X11.Connection, handle, title);
     XChangeProperty(X11.Connection, handle, X11.NetWmName, X11.Utf8String, 8, PropModeReplace,
                     (const unsigned char*)title, (int)strlen(title));
+    // WM_CLASS: the instance name is the class name in lower case, as a
+    // program's own name is ("lumarind", "Lumarind"); desktops match it to the
+    // desktop entry's StartupWMClass.
+    char instance[64];
+    size_t length = 0;
+    for (; className[length] && length + 1 < sizeof(instance); length += 1)
+    {
+        char c = className[length];
+        instance[length] = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+    }
+    instance[length] = 0;
     XClassHint classHint = {};
-    classHint.res_name = (char*)className;
+    classHint.res_name = instance;
     classHint.res_class = (char*)className;
     XSetClassHint(X11.Connection, handle, &classHint);
+}
+
+// The program's icon in the cardinals of _NET_WM_ICON (Xlib passes 32-bit
+// property items as longs).
+static const unsigned long ProgramIcon[] = {
+#include "data/icons/lumarind_x11_icon.inc"
+};
+
+// For the desktop: the process that owns the window (_NET_WM_PID, with the
+// WM_CLIENT_MACHINE it counts on) and the icon in the task list.
+static void SetDesktopProperties(Window handle)
+{
+    char host[256] = {};
+    if (gethostname(host, sizeof(host) - 1) == 0 && host[0])
+    {
+        XTextProperty machine = {};
+        char* hostName = host;
+        if (XStringListToTextProperty(&hostName, 1, &machine))
+        {
+            XSetWMClientMachine(X11.Connection, handle, &machine);
+            XFree(machine.value);
+        }
+    }
+    Atom cardinal = XInternAtom(X11.Connection, "CARDINAL", False);
+    unsigned long pid = (unsigned long)getpid();
+    XChangeProperty(X11.Connection, handle, XInternAtom(X11.Connection, "_NET_WM_PID", False), cardinal, 32,
+                    PropModeReplace, (const unsigned char*)&pid, 1);
+    XChangeProperty(X11.Connection, handle, XInternAtom(X11.Connection, "_NET_WM_ICON", False), cardinal, 32,
+                    PropModeReplace, (const unsigned char*)ProgramIcon,
+                    (int)(sizeof(ProgramIcon) / sizeof(ProgramIcon[0])));
 }
 
 // Waits for the map to take effect (at once without a window manager), so
@@ -176,6 +218,7 @@ b32 OpenWindow(PlatformWindow* window, const char* title, const char* className,
     if (!created) return false;
 
     SetWindowNames(handle, title ? title : "", className ? className : "");
+    SetDesktopProperties(handle);
     XSetWMProtocols(X11.Connection, handle, &X11.WmDeleteWindow, 1);
     XMapWindow(X11.Connection, handle);
     XSync(X11.Connection, False);

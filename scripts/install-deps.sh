@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Lumarind needs and that are missing.
-# Usage: scripts/install-deps.sh [run|test|win32|bench|format]...   (default: run)
+# Usage: scripts/install-deps.sh [run|test|win32|bench|format|package]...   (default: run)
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
@@ -10,6 +10,9 @@ test_packages=(libgtest-dev googletest libgmock-dev libbenchmark-dev libxtst-dev
 win32_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 bench_packages=(linux-perf)        # the frame benchmark's profiled launches
 format_packages=(clang-format-14)  # scripts/format.sh and scripts/check-format.sh
+# Building the Debian package (the run set holds most of its Build-Depends),
+# checking it and its installed desktop files.
+package_packages=(build-essential debhelper dpkg-dev pkgconf libopengl-dev lintian desktop-file-utils appstream)
 
 wanted=()
 for what in "${@:-run}"; do
@@ -19,7 +22,8 @@ for what in "${@:-run}"; do
     win32) wanted+=("${win32_packages[@]}") ;;
     bench) wanted+=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
     format) wanted+=("${format_packages[@]}") ;;
-    *) echo "install-deps: unknown set '$what' (run, test, win32, bench, format)" >&2; exit 2 ;;
+    package) wanted+=("${run_packages[@]}" "${package_packages[@]}") ;;
+    *) echo "install-deps: unknown set '$what' (run, test, win32, bench, format, package)" >&2; exit 2 ;;
   esac
 done
 

@@ -16,7 +16,7 @@ fi
 # running needs only the program and the capture tool, so only they are built.
 tests=OFF; pkg-config --exists gtest 2>/dev/null && tests=ON
 bench=OFF; pkg-config --exists benchmark 2>/dev/null && bench=ON
-cmake --preset release -DLUMARIND_TESTS=$tests -DLUMARIND_BENCH=$bench >/dev/null
+cmake --preset release -DBUILD_TESTING=$tests -DLUMARIND_BENCH=$bench >/dev/null
 cmake --build --preset release --target lumarind lumarind-capture
 
 bin=build/release/bin

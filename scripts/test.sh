@@ -5,7 +5,7 @@
 # Warnings are errors throughout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test win32
+scripts/install-deps.sh test win32 package
 jobs=$(nproc)
 for preset in ci-release ci-debug; do
   echo "== $preset"
@@ -20,3 +20,5 @@ cmake --build --preset ci-clang -j "$jobs"
 ctest --preset ci-clang -j "$jobs"
 echo "== win32"
 bash scripts/win32.sh ci
+echo "== Debian package: built, installed, tested, purged"
+bash scripts/package-test.sh

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 static const float DefaultEye[3] = {0, 5, 250};
 
@@ -132,6 +133,40 @@ TEST_F(ProgramRun, LeftDragTurnsTheCameraOnlyWhenItStartsAboveThePanelFloor)
     ASSERT_TRUE(CaptureDrag(&Session, 700, 400, 800, 400));
     const float turned[3] = {-210.36774f, 5, 135.07556f};
     ExpectNodesAt(turned);
+}
+
+TEST_F(ProgramRun, WindowCarriesItsClassProcessAndIconForTheDesktop)
+{
+    // Under a launcher (Wine) these properties are the launcher's own.
+    if (Program.LauncherCount > 0) GTEST_SKIP() << "the window belongs to " << Program.Launcher[0];
+    Start();
+    char instance[64], className[64];
+    ASSERT_TRUE(TestXReadClass(Session.Display, Session.Window, instance, sizeof(instance), className,
+                               sizeof(className)));
+    EXPECT_STREQ(instance, "lumarind");
+    EXPECT_STREQ(className, "Lumarind"); // the desktop entry's StartupWMClass
+    unsigned long pid = 0;
+    ASSERT_EQ(TestXReadCardinals(Session.Display, Session.Window, "_NET_WM_PID", &pid, 1), 1);
+    EXPECT_EQ(pid, (unsigned long)Session.Pid);
+
+    // Images of 16, 32 and 48 px, each its width and height and its pixels,
+    // with both opaque and clear ones.
+    std::vector<unsigned long> icon(8192);
+    long held = TestXReadCardinals(Session.Display, Session.Window, "_NET_WM_ICON", icon.data(), (long)icon.size());
+    ASSERT_GT(held, 0);
+    ASSERT_LE(held, (long)icon.size());
+    size_t at = 0;
+    for (unsigned long size : {16ul, 32ul, 48ul})
+    {
+        ASSERT_LE(at + 2 + size * size, (size_t)held) << size << " px";
+        EXPECT_EQ(icon[at], size);
+        EXPECT_EQ(icon[at + 1], size);
+        const unsigned long* pixels = &icon[at + 2];
+        EXPECT_EQ(pixels[0] >> 24, 0u) << size << " px: the corner is clear";
+        EXPECT_EQ(pixels[size / 2 * size + size / 2] >> 24, 255u) << size << " px: the middle is opaque";
+        at += 2 + size * size;
+    }
+    EXPECT_EQ(at, (size_t)held);
 }
 
 TEST_F(ProgramRun, RunsAndClosesWithoutItsFont)

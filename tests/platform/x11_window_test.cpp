@@ -1,11 +1,14 @@
-// The window and its context on a real X server: names, client size,
-// resizing, presenting a frame, and the close by the window manager's request.
+// The window and its context on a real X server: names, desktop properties,
+// client size, resizing, presenting a frame, and the close by the window
+// manager's request.
 #include "tests/platform/x11_test_support.h"
 
 #include <GL/gl.h>
+#include <stb_image.h>
 
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -18,13 +21,69 @@ TEST_F(X11WindowTest, NamedLumarindWithTheRequestedClientSize)
     ASSERT_TRUE(TestXReadClass(User, Handle(), instance, sizeof(instance), className, sizeof(className)));
     EXPECT_STREQ(name, "Lumarind");
     EXPECT_STREQ(netName, "Lumarind");
-    EXPECT_STREQ(instance, "Lumarind");
+    // The instance name is the class name in lower case.
+    EXPECT_STREQ(instance, "lumarind");
     EXPECT_STREQ(className, "Lumarind");
 
     EXPECT_EQ(Window->Width, 1080);
     EXPECT_EQ(Window->Height, 768);
     EXPECT_EQ(Window->ClockFrequency, 1000000000);
     EXPECT_EQ(FindWindowByHandle(Window->Handle), Window);
+}
+
+TEST_F(X11WindowTest, DesktopPropertiesNameTheProcessAndCarryTheIcon)
+{
+    unsigned long pid = 0;
+    ASSERT_EQ(TestXReadCardinals(User, Handle(), "_NET_WM_PID", &pid, 1), 1);
+    EXPECT_EQ(pid, (unsigned long)getpid());
+    // The pid counts on the machine the window names.
+    char machine[256], host[256] = {};
+    ASSERT_TRUE(TestXReadTextProperty(User, Handle(), "WM_CLIENT_MACHINE", machine, sizeof(machine)));
+    ASSERT_EQ(gethostname(host, sizeof(host) - 1), 0);
+    EXPECT_STREQ(machine, host);
+
+    // _NET_WM_ICON: images of 16, 32 and 48 px, each its width and height, then
+    // its pixels as 0xAARRGGBB, rows top-down.
+    std::vector<unsigned long> icon(8192);
+    long held = TestXReadCardinals(User, Handle(), "_NET_WM_ICON", icon.data(), (long)icon.size());
+    ASSERT_GT(held, 0);
+    ASSERT_LE(held, (long)icon.size());
+    icon.resize((size_t)held);
+    const unsigned long sizes[] = {16, 32, 48};
+    size_t at = 0;
+    size_t pixels48 = 0;
+    for (unsigned long size : sizes)
+    {
+        ASSERT_LE(at + 2, icon.size());
+        EXPECT_EQ(icon[at], size);
+        EXPECT_EQ(icon[at + 1], size);
+        if (size == 48) pixels48 = at + 2;
+        at += 2 + size * size;
+    }
+    EXPECT_EQ(at, icon.size());
+    ASSERT_LE(pixels48 + 48 * 48, icon.size());
+
+    // The 48 px image is the installed icon's PNG, pixel for pixel.
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* png = stbi_load(LUMARIND_ICON_48_PNG, &width, &height, &channels, 4);
+    ASSERT_NE(png, nullptr) << LUMARIND_ICON_48_PNG;
+    ASSERT_EQ(width, 48);
+    ASSERT_EQ(height, 48);
+    s32 differing = 0, opaque = 0, clear = 0;
+    for (s32 i = 0; i < 48 * 48; i += 1)
+    {
+        const stbi_uc* p = png + i * 4;
+        unsigned long expected =
+            (unsigned long)p[3] << 24 | (unsigned long)p[0] << 16 | (unsigned long)p[1] << 8 | p[2];
+        if (icon[pixels48 + (size_t)i] != expected) differing += 1;
+        if (p[3] == 255) opaque += 1;
+        if (p[3] == 0) clear += 1;
+    }
+    stbi_image_free(png);
+    EXPECT_EQ(differing, 0);
+    // The picture has both: a comparison of empty images proves nothing.
+    EXPECT_GT(opaque, 100);
+    EXPECT_GT(clear, 0);
 }
 
 TEST_F(X11WindowTest, ContextIsDoubleBufferedRgbaWithoutDepth)

@@ -212,6 +212,29 @@ bool TestXReadClass(TestXDisplay* display, TestXWindow window, char* instance, i
     return read && clean;
 }
 
+long TestXReadCardinals(TestXDisplay* display, TestXWindow window, const char* property, unsigned long* values,
+                        long capacity)
+{
+    Atom name = XInternAtom(display, property, False);
+    ErrorTrap trap = BeginErrorTrap(display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int result = XGetWindowProperty(display, window, name, 0, capacity > 0 ? capacity : 0, False, XA_CARDINAL,
+                                    &type, &format, &count, &after, &data);
+    bool clean = EndErrorTrap(display, trap);
+    long held = -1;
+    if (clean && result == Success && type == XA_CARDINAL && format == 32)
+    {
+        // Xlib hands out 32-bit items as longs, sign-extended.
+        for (unsigned long i = 0; i < count; i += 1) values[i] = ((unsigned long*)data)[i] & 0xffffffffu;
+        held = (long)(count + after / 4);
+    }
+    if (data) XFree(data);
+    return held;
+}
+
 //~ Pointer and buttons
 
 bool TestXMovePointer(TestXDisplay* display, TestXWindow window, int x, int yDown)

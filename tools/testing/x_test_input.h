@@ -43,6 +43,11 @@ bool TestXReadTextProperty(TestXDisplay* display, TestXWindow window, const char
                            int bufferSize);
 bool TestXReadClass(TestXDisplay* display, TestXWindow window, char* instance, int instanceSize, char* className,
                     int classSize);
+// Reads a 32-bit CARDINAL property (_NET_WM_PID, _NET_WM_ICON) into `values`,
+// at most `capacity` of them; the number the window holds (which may be more
+// than were read), or -1 when it has no such property.
+long TestXReadCardinals(TestXDisplay* display, TestXWindow window, const char* property, unsigned long* values,
+                        long capacity);
 
 // Pointer and buttons (1 left, 2 middle, 3 right). The pointer may be moved
 // outside the client area (negative or beyond its size).
