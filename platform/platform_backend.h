@@ -9,3 +9,7 @@
 // handed out all the same.
 b32 OpenWindow(PlatformWindow* window, const char* title, const char* className, s32 width, s32 height,
                WindowCloseCallback closeCallback);
+
+// The system's own words for one of its error numbers (errno on POSIX,
+// GetLastError on Win32), without a trailing full stop or line end.
+void DescribeSystemError(s32 error, char* buffer, u32 bufferSize);
