@@ -112,10 +112,10 @@ e2e_suites() {
     --output-on-failure || fail "end-to-end tests against $1"
   wineserver -k 2>/dev/null || true
 }
-# The window, the cube and the status lines' text, and nothing on standard error.
-text_shows() {
-  LUMARIND_E2E_PROGRAM=$1 "$e2e" --gtest_filter=ProgramRun.OpensItsWindowAndDrawsTheCubeAndTheStatusLines \
-    >"$WINEPREFIX/e2e.log" 2>&1 || { cat "$WINEPREFIX/e2e.log"; fail "$2"; }
+# One end-to-end test ($2) against one program ($1); $3 says what failed.
+e2e_one() {
+  LUMARIND_E2E_PROGRAM=$1 "$e2e" --gtest_filter="$2" >"$WINEPREFIX/e2e.log" 2>&1 ||
+    { cat "$WINEPREFIX/e2e.log"; fail "$3"; }
   wineserver -k 2>/dev/null || true
 }
 
@@ -139,48 +139,57 @@ for file in bin/lumarind.exe share/lumarind/data/Gotham-Light.otf share/lumarind
   [ -f "$unpacked/$file" ] || fail "the zip holds no $file"
 done
 LUMARIND_WINE_DRIVE_P=none e2e_suites "$unpacked/bin/lumarind.exe"
-# Fonts for drive P: and for a copy of the program: the default font, and its
-# first 2000 bytes, which the font check refuses.
-fonts=$WINEPREFIX/fonts
-mkdir -p "$fonts/good/data" "$fonts/refused/data"
-cp "$unpacked/share/lumarind/data/Gotham-Light.otf" "$fonts/good/data/"
-head -c 2000 "$fonts/good/data/Gotham-Light.otf" >"$fonts/refused/data/Gotham-Light.otf"
+# Drive P: with a refused font (the first 2000 bytes of the default font):
+# the window, the cube and the status lines' text, nothing on standard error.
+refused=$WINEPREFIX/refused-font
+mkdir -p "$refused/data"
+head -c 2000 "$unpacked/share/lumarind/data/Gotham-Light.otf" >"$refused/data/Gotham-Light.otf"
 echo "-- drive P: with a refused font: the data root beside the program serves"
-LUMARIND_WINE_DRIVE_P=$fonts/refused text_shows "$unpacked/bin/lumarind.exe" "a refused font on P: is not passed over"
-echo "-- drive P: with a font that serves, beside a data root whose font is refused: P: is used"
-refused_copy=$WINEPREFIX/drive_c/users/Public/refused-copy
-mkdir -p "$refused_copy/share/lumarind"
-cp -r "$unpacked/bin" "$refused_copy/"
-cp -r "$fonts/refused/data" "$refused_copy/share/lumarind/"
-LUMARIND_WINE_DRIVE_P=$fonts/good LUMARIND_E2E_FONT=$fonts/good/data/Gotham-Light.otf \
-  text_shows "$refused_copy/bin/lumarind.exe" "a font that serves on P: is used"
+LUMARIND_WINE_DRIVE_P=$refused e2e_one "$unpacked/bin/lumarind.exe" \
+  ProgramRun.OpensItsWindowAndDrawsTheCubeAndTheStatusLines "a refused font on P: is passed over"
+# Drive P: with another font that serves, beside the default one: the panels
+# must be laid out by the line height of P:'s font (16.8 pixels against
+# DejaVu Sans' 14), so a program that took the data root's font first misses.
+other=$WINEPREFIX/other-font
+mkdir -p "$other/data"
+cp /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf "$other/data/Gotham-Light.otf"
+echo "-- drive P: with a font that serves, beside the data root's: P:'s font is used"
+LUMARIND_WINE_DRIVE_P=$other LUMARIND_E2E_FONT=$other/data/Gotham-Light.otf e2e_one "$unpacked/bin/lumarind.exe" \
+  PatternRoad.AddsTunesSelectsAndRemovesPatternsWithRealClicks "a font that serves on P: is not used first"
 [ $status -eq 0 ] && rm -rf "$WINEPREFIX"
 
 echo "== 3. the installer, silently into a fresh prefix"
 export WINEPREFIX=$win_dir/wine-installer
 fresh_prefix "$WINEPREFIX"
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumarind'
-# The value of one entry of the uninstall key under root $1, "" when none.
-uninstall_value() {
-  wine reg query "$1\\$uninstall_key" /v "$2" 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$2 *REG_[A-Z_]* *//p" || true
+# The values of the uninstall key under root $1 (empty when there is none),
+# and the value of one entry of them.
+uninstall_values() {
+  local values
+  if values=$(wine reg query "$1\\$uninstall_key" 2>/dev/null); then tr -d '\r' <<<"$values"; fi
 }
+value_of() { sed -n "s/^ *$2 *REG_[A-Z_]* *//p" <<<"$1"; }
 # Everything in the prefix's drive C: but the temporary folders, and the
-# registry's software keys.
+# registry's software keys as Wine keeps them on disk (whole while no
+# wineserver runs), without their times of change and without Wine's own
+# (its settings, and the network cards that it finds anew at each start).
+# Left out too: the per-user programs folder (%LOCALAPPDATA%\Programs) and the
+# per-user Uninstall key, the system's own places, which the first per-user
+# install makes and which then stay.
 snapshot() {
-  (cd "$WINEPREFIX/drive_c" && find . -path '*/Temp' -prune -o -print | sort)
-  for hive in HKLM HKCU; do
-    wine reg export "$hive\\Software" "C:\\users\\Public\\Temp\\$hive.reg" /y >/dev/null 2>&1 || true
-    iconv -f UTF-16 -t UTF-8 "$WINEPREFIX/drive_c/users/Public/Temp/$hive.reg" 2>/dev/null | tr -d '\r' |
-      grep -v '^#time=' || true
-  done
+  (cd "$WINEPREFIX/drive_c" && find . -path '*/Temp' -prune -o -print | grep -v '/AppData/Local/Programs$' | sort)
+  awk '/^\[/ {
+         sub(/ [0-9]+$/, "")
+         keep = index($0, "[Software\\\\") == 1 && index($0, "[Software\\\\Wine") != 1 &&
+                index($0, "NetworkCards") == 0 && $0 != "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall]"
+       }
+       keep && !/^#time=/ && !/^$/' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg"
 }
 # Installs with the options given, checks the files, the shortcut and the
 # uninstall key, runs the end-to-end tests when asked, then uninstalls by the
 # key's quiet uninstall command and checks that everything is gone.
 install_and_remove() {
   local mode=$1 hive=$2 folder=$3 menu=$4 tests=$5
-  mkdir -p "$WINEPREFIX/drive_c/users/Public/Temp"
   snapshot >"$WINEPREFIX/before-$mode.txt"
   wine "$installer" /S "/$mode" || fail "the installer (/S /$mode) exited with $?"
   wineserver -w
@@ -190,12 +199,14 @@ install_and_remove() {
     [ -f "$installed/$file" ] || fail "/$mode: no $folder/$file"
   done
   [ -f "$WINEPREFIX/drive_c/$menu/Lumarind.lnk" ] || fail "/$mode: no Start menu entry in $menu"
-  [ "$(uninstall_value "$hive" DisplayName)" = Lumarind ] || fail "/$mode: DisplayName"
-  [ "$(uninstall_value "$hive" DisplayVersion)" = "$version" ] || fail "/$mode: DisplayVersion"
-  [ "$(uninstall_value "$hive" Publisher)" = "The Lumarind developers" ] || fail "/$mode: Publisher"
-  for value in DisplayIcon UninstallString InstallLocation; do
-    [ -n "$(uninstall_value "$hive" $value)" ] || fail "/$mode: no $value"
-  done
+  local values
+  values=$(uninstall_values "$hive")
+  [ "$(value_of "$values" DisplayName)" = Lumarind ] || fail "/$mode: DisplayName"
+  [ "$(value_of "$values" DisplayVersion)" = "$version" ] || fail "/$mode: DisplayVersion"
+  [ "$(value_of "$values" Publisher)" = "The Lumarind developers" ] || fail "/$mode: Publisher"
+  [ "$(value_of "$values" DisplayIcon)" = "$(value_of "$values" InstallLocation)\bin\lumarind.exe,0" ] ||
+    fail "/$mode: DisplayIcon"
+  [ -n "$(value_of "$values" UninstallString)" ] || fail "/$mode: no UninstallString"
   [ ! -e "$WINEPREFIX/dosdevices/p:" ] || fail "/$mode: the installer mapped a drive P:"
   if [ "$tests" = tests ]; then
     LUMARIND_WINE_DRIVE_P=none e2e_suites "$installed/bin/lumarind.exe"
@@ -205,7 +216,7 @@ install_and_remove() {
   # uninstaller runs from a copy of itself in the temporary folder and returns
   # at once; wineserver -w waits for that copy to end.
   local quiet
-  quiet=$(uninstall_value "$hive" QuietUninstallString)
+  quiet=$(value_of "$values" QuietUninstallString)
   local uninstaller=${quiet#\"}
   uninstaller=${uninstaller%%\"*}
   local options=${quiet##*\" }
@@ -214,7 +225,7 @@ install_and_remove() {
   wine "$uninstaller" $options || fail "/$mode: the uninstaller exited with $?"
   wineserver -w
   [ ! -e "$installed" ] || fail "/$mode: $folder is still there: $(find "$installed")"
-  [ -z "$(wine reg query "$hive\\$uninstall_key" 2>/dev/null)" ] || fail "/$mode: the uninstall key is still there"
+  [ -z "$(uninstall_values "$hive")" ] || fail "/$mode: the uninstall key is still there"
   snapshot >"$WINEPREFIX/after-$mode.txt"
   diff "$WINEPREFIX/before-$mode.txt" "$WINEPREFIX/after-$mode.txt" >"$WINEPREFIX/left-$mode.txt" ||
     { cat "$WINEPREFIX/left-$mode.txt"; fail "/$mode: the prefix differs after the removal"; }
