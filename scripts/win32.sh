@@ -91,8 +91,9 @@ fi
 
 echo "== $linux_preset in $host_dir (the end-to-end tests, built for this machine)"
 cmake --preset "$linux_preset" -B "$host_dir" >/dev/null
-cmake --build "$host_dir" -j "$jobs" --target e2e_test
+cmake --build "$host_dir" -j "$jobs" --target e2e_test lumarind-capture
 e2e=$host_dir/tests/e2e_test
+capture=$host_dir/bin/lumarind-capture
 
 # The 1080 by 768 that the program asks for is the outer size; Wine's own
 # frame (4-pixel borders, a 19-pixel caption) leaves this client area. The
@@ -147,15 +148,30 @@ head -c 2000 "$unpacked/share/lumarind/data/Gotham-Light.otf" >"$refused/data/Go
 echo "-- drive P: with a refused font: the data root beside the program serves"
 LUMARIND_WINE_DRIVE_P=$refused e2e_one "$unpacked/bin/lumarind.exe" \
   ProgramRun.OpensItsWindowAndDrawsTheCubeAndTheStatusLines "a refused font on P: is passed over"
-# Drive P: with another font that serves, beside the default one: the panels
-# must be laid out by the line height of P:'s font (16.8 pixels against
-# DejaVu Sans' 14), so a program that took the data root's font first misses.
+# Drive P: with another font that serves (Nimbus Sans) beside the data root's
+# DejaVu Sans: the camera line of the status text must be drawn exactly as by
+# a copy whose data root holds Nimbus Sans, and not as by the zip's own.
 other=$WINEPREFIX/other-font
 mkdir -p "$other/data"
 cp /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf "$other/data/Gotham-Light.otf"
+other_copy=$WINEPREFIX/drive_c/users/Public/other-copy
+mkdir -p "$other_copy/share/lumarind"
+cp -r "$unpacked/bin" "$other_copy/"
+cp -r "$other/data" "$other_copy/share/lumarind/"
+# The camera line (x 230 to 530 of the top 45 rows, clear of the frame-time
+# line below it) of program $1 into $2.png.
+camera_line() {
+  "$capture" --launcher "$LUMARIND_E2E_LAUNCHER" --program "$1" wait 300 shot "$2-window.png" >/dev/null 2>&1 &&
+    convert "$2-window.png" -crop 300x45+230+0 +repage "$2.png" || fail "no screenshot of $1"
+  wineserver -k 2>/dev/null || true
+}
+same_pixels() { compare -metric AE "$1" "$2" null: 2>/dev/null; }
 echo "-- drive P: with a font that serves, beside the data root's: P:'s font is used"
-LUMARIND_WINE_DRIVE_P=$other LUMARIND_E2E_FONT=$other/data/Gotham-Light.otf e2e_one "$unpacked/bin/lumarind.exe" \
-  PatternRoad.AddsTunesSelectsAndRemovesPatternsWithRealClicks "a font that serves on P: is not used first"
+LUMARIND_WINE_DRIVE_P=$other camera_line "$unpacked/bin/lumarind.exe" "$WINEPREFIX/p-other"
+LUMARIND_WINE_DRIVE_P=none camera_line "$other_copy/bin/lumarind.exe" "$WINEPREFIX/root-other"
+LUMARIND_WINE_DRIVE_P=none camera_line "$unpacked/bin/lumarind.exe" "$WINEPREFIX/root-default"
+same_pixels "$WINEPREFIX/p-other.png" "$WINEPREFIX/root-other.png" || fail "P:'s font is not the one drawn"
+! same_pixels "$WINEPREFIX/root-other.png" "$WINEPREFIX/root-default.png" || fail "the two fonts draw alike"
 [ $status -eq 0 ] && rm -rf "$WINEPREFIX"
 
 echo "== 3. the installer, silently into a fresh prefix"
