@@ -1,5 +1,7 @@
 // Clock, sleep and the native file calls on the Win32 kernel: the
-// performance counter, Sleep, and one synchronous read of a whole file.
+// performance counter, Sleep at 1 ms timer resolution, one synchronous read
+// of a whole file with the reason when it gives nothing, and the places where
+// the program's own paths are looked for.
 #include "platform/win32_internal.h"
 
 #include <mmsystem.h>
