@@ -11,6 +11,7 @@
 #include "sculpture/sculpture_draw.h"
 #include "ui/ui.h"
 
+#include <stdio.h>
 #include <string.h>
 
 s32 Running;
@@ -24,26 +25,52 @@ void HandleWindowClose(PlatformWindow* window)
     Running = 0;
 }
 
-// The font is optional: a missing file or one that the check or stb_truetype
-// refuses leaves the atlas all zero, and the program runs without text.
-static void LoadFont(LumarindState* app)
+// Checks and bakes the font in FontContents; returns why it cannot be used,
+// null when the atlas is baked.
+static const char* BakeFont(LumarindState* app)
 {
-    memset(&app->Font, 0, sizeof(app->Font));
-    app->FontContents = ReadEntireFile(FontPath);
-    if (app->FontContents.Size == 0) return;
-
     const u8* data = app->FontContents.Data;
     FontCheck check = CheckFontFile(data, app->FontContents.Size);
-    if (!check.Accepted) return;
+    if (!check.Accepted) return "refused by the font check";
 
     // stb_truetype trusts its input: parse only the font that the check walked.
     s32 offset = stbtt_GetFontOffsetForIndex(data, 0);
-    if (offset != check.FontOffset) return;
+    if (offset != check.FontOffset) return "refused by the font check";
     stbtt_fontinfo info;
     memset(&info, 0, sizeof(info));
-    if (!stbtt_InitFont(&info, data, offset)) return;
+    if (!stbtt_InitFont(&info, data, offset)) return "not readable by stb_truetype";
 
     app->Font = BakeFontAtlas(info, FontPixelHeight, FontAtlasSize, &app->PermanentArena, &app->ScratchArena, check);
+    return nullptr;
+}
+
+// The font is optional: when no place that the platform names holds a font
+// that the check and stb_truetype take, the atlas stays all zero, one line on
+// standard error names every place tried and why it did not serve, and the
+// program runs without text. The first place that serves is the one used.
+static void LoadFont(LumarindState* app)
+{
+    memset(&app->Font, 0, sizeof(app->Font));
+    ProgramPlaces places;
+    FindProgramPlaces(FontPath, &places);
+
+    char line[ProgramPlaceCapacity * (ProgramPlacePathSize + 300) + 32] = "Lumarind: no text: ";
+    size_t used = strlen(line);
+    for (s32 i = 0; i < places.Count; i += 1)
+    {
+        const char* path = places.Paths[i];
+        app->FontContents = ReadEntireFile(path);
+        char problem[300];
+        const char* reason = app->FontContents.Size == 0
+                                 ? DescribeFileProblem(&app->FontContents, problem, sizeof(problem))
+                                 : BakeFont(app);
+        if (!reason) return;
+        // A file that is not used is not kept.
+        FreeFileContents(&app->FontContents);
+        int written = snprintf(line + used, sizeof(line) - used, "%s%s: %s", i > 0 ? "; " : "", path, reason);
+        if (written > 0) used += (size_t)written < sizeof(line) - used ? (size_t)written : sizeof(line) - used - 1;
+    }
+    fprintf(stderr, "%s\n", line);
 }
 
 static f32 ClientAspectRatio(const PlatformWindow* window)

@@ -135,12 +135,49 @@ void SleepMilliseconds(s32 milliseconds);
 
 //~ Files
 
+// Why a read gave nothing. Callers need only Size; this is for telling the user.
+enum FileProblem
+{
+    FileProblem_None,       // the whole file was read
+    FileProblem_NotFound,   // no such file, folder or drive
+    FileProblem_NotRegular, // a folder, a device or a pipe: nothing with a size to read
+    FileProblem_Unreadable, // there but not openable or readable; SystemError says why
+    FileProblem_TooLarge,   // 4 GiB or more
+    FileProblem_NoMemory,
+    FileProblem_Empty       // 0 bytes, which reads as nothing, as a missing file does
+};
+
 struct FileContents
 {
     u32 Size; // 0 when nothing was read
     u8* Data;
+    FileProblem Problem; // why Size is 0
+    s32 SystemError;     // the system's error number behind the problem, 0 when none
 };
 
 // Paths are the program's own: "P:\data\..." names the program's data root.
 FileContents ReadEntireFile(const char* path);
+// A few words on why `contents` holds nothing ("file not found", "empty file",
+// "unreadable (Permission denied)"), written into `buffer`, which is returned.
+const char* DescribeFileProblem(const FileContents* contents, char* buffer, u32 bufferSize);
+
+enum
+{
+    ProgramPlaceCapacity = 2,
+    ProgramPlacePathSize = 4096
+};
+
+// The file-system paths where one of the program's own paths is looked for,
+// in the order to read them.
+struct ProgramPlaces
+{
+    s32 Count;
+    char Paths[ProgramPlaceCapacity][ProgramPlacePathSize];
+};
+
+// On Win32 a "P:\" path is read where it says and then under the data root
+// share\lumarind\ beside the program's bin\ folder, for the many machines that
+// have no drive P:. On POSIX "P:\" is that data root, one place. Any other
+// path is its own one place.
+void FindProgramPlaces(const char* path, ProgramPlaces* places);
 void FreeFileContents(FileContents* contents);

@@ -52,8 +52,14 @@ struct OpenedFile
 {
     u32 Size;
     intptr_t Handle;
+    FileProblem Problem; // set when the open fails
+    s32 SystemError;
 };
 
 b32 OpenFileForRead(const char* path, OpenedFile* file);
 b32 ReadFileContents(OpenedFile file, FileContents* contents);
 void CloseOpenedFile(OpenedFile file);
+
+// The system's own words for one of its error numbers (errno on POSIX,
+// GetLastError on Win32), without a trailing full stop or line end.
+void DescribeSystemError(s32 error, char* buffer, u32 bufferSize);

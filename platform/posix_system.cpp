@@ -2,10 +2,13 @@
 // nanoseconds, nanosleep, and open/fstat/read of a whole file.
 #include "platform/posix_system.h"
 
+#include "platform/platform_backend.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sched.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -82,20 +85,47 @@ b32 ResolveProgramPath(const char* path, char* buffer, u32 bufferSize)
 
 //~ Files
 
+void FindProgramPlaces(const char* path, ProgramPlaces* places)
+{
+    // "P:\" already leads to the data root here: there is no second place.
+    places->Count = 1;
+    if (!ResolveProgramPath(path, places->Paths[0], sizeof(places->Paths[0])))
+    {
+        snprintf(places->Paths[0], sizeof(places->Paths[0]), "%s", path ? path : "");
+    }
+}
+
+void DescribeSystemError(s32 error, char* buffer, u32 bufferSize)
+{
+    snprintf(buffer, bufferSize, "%s", strerror(error));
+}
+
+// Records why the open failed, for the user's line; closes what was opened.
+static b32 FailOpen(OpenedFile* file, FileProblem problem, int error, int descriptor = -1)
+{
+    if (descriptor >= 0) close(descriptor);
+    file->Problem = problem;
+    file->SystemError = error;
+    return false;
+}
+
 b32 OpenFileForRead(const char* path, OpenedFile* file)
 {
     char resolved[PATH_MAX];
-    if (!ResolveProgramPath(path, resolved, sizeof(resolved))) return false;
+    if (!ResolveProgramPath(path, resolved, sizeof(resolved)))
+        return FailOpen(file, FileProblem_Unreadable, ENAMETOOLONG);
     int descriptor = open(resolved, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
+    if (descriptor < 0)
+    {
+        b32 missing = errno == ENOENT || errno == ENOTDIR;
+        return FailOpen(file, missing ? FileProblem_NotFound : FileProblem_Unreadable, missing ? 0 : errno);
+    }
     struct stat status = {};
     // Only regular files have a size to read; a directory or a pipe does not.
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
-        (u64)status.st_size > 0xFFFFFFFFull)
-    {
-        close(descriptor);
-        return false;
-    }
+    if (fstat(descriptor, &status) != 0) return FailOpen(file, FileProblem_Unreadable, errno, descriptor);
+    if (!S_ISREG(status.st_mode)) return FailOpen(file, FileProblem_NotRegular, 0, descriptor);
+    if (status.st_size < 0 || (u64)status.st_size > 0xFFFFFFFFull)
+        return FailOpen(file, FileProblem_TooLarge, 0, descriptor);
     file->Size = (u32)status.st_size;
     file->Handle = descriptor;
     return true;
@@ -110,7 +140,13 @@ b32 ReadFileContents(OpenedFile file, FileContents* contents)
     {
         ssize_t got = read((int)file.Handle, contents->Data + total, file.Size - total);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got <= 0)
+        {
+            // A file that ends before its size has no error number.
+            contents->Problem = FileProblem_Unreadable;
+            contents->SystemError = got < 0 ? errno : 0;
+            return false;
+        }
         total += (u32)got;
     }
     contents->Size = file.Size;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform_backend.h"
+#include "platform/win32_resources.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -17,5 +18,9 @@ inline NativeWindowHandle OpaqueWindow(HWND window) { return (NativeWindowHandle
 
 inline HANDLE NativeFile(intptr_t handle) { return (HANDLE)handle; }
 inline intptr_t OpaqueFile(HANDLE file) { return (intptr_t)file; }
+
+// Asks for 1 ms timer resolution so that SleepMilliseconds paces at 1 ms;
+// once per process, however many windows open.
+void RequestFineTimer();
 
 LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);

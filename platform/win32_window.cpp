@@ -7,12 +7,14 @@ b32 OpenWindow(PlatformWindow* window, const char* title, const char* className,
 {
     HINSTANCE instance = GetModuleHandleA(nullptr);
 
-    // No icon, cursor, background brush or menu: the frame loop repaints the
+    // The program's icon from its resources (none in a program built without
+    // them); no cursor, background brush or menu: the frame loop repaints the
     // whole client area every frame.
     WNDCLASSA windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = WindowProcedure;
     windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(LumarindIconResource));
     windowClass.lpszClassName = className;
     if (RegisterClassA(&windowClass) == 0) return false;
 
@@ -22,9 +24,11 @@ b32 OpenWindow(PlatformWindow* window, const char* title, const char* className,
     window->Handle = OpaqueWindow(handle);
     window->CloseCallback = closeCallback;
 
+    // The clock and the sleeps of the frame loop are readied with the window.
     LARGE_INTEGER frequency = {};
     QueryPerformanceFrequency(&frequency);
     window->ClockFrequency = frequency.QuadPart;
+    RequestFineTimer();
     return true;
 }
 

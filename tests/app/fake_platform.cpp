@@ -4,6 +4,7 @@
 
 #include "platform/platform_backend.h"
 
+#include <stdio.h>
 #include <string.h>
 
 FakePlatform Fake;
@@ -104,10 +105,26 @@ void SleepMilliseconds(s32 milliseconds)
     else Fake.Now += (s64)milliseconds * 1000 + Fake.SleepOvershootTicks;
 }
 
+// One place, the path as given, as for a path without a data root.
+void FindProgramPlaces(const char* path, ProgramPlaces* places)
+{
+    places->Count = 1;
+    snprintf(places->Paths[0], sizeof(places->Paths[0]), "%s", path);
+}
+
+void DescribeSystemError(s32 error, char* buffer, u32 bufferSize) { snprintf(buffer, bufferSize, "error %d", error); }
+
 b32 OpenFileForRead(const char* path, OpenedFile* file)
 {
-    Fake.PathRead = path;
-    if (!Fake.FileData) return 0;
+    // The caller's path may live on its stack: keep a copy.
+    static char pathRead[ProgramPlacePathSize];
+    snprintf(pathRead, sizeof(pathRead), "%s", path);
+    Fake.PathRead = pathRead;
+    if (!Fake.FileData)
+    {
+        file->Problem = FileProblem_NotFound;
+        return 0;
+    }
     file->Size = Fake.FileSize;
     file->Handle = 1;
     return 1;

@@ -1,6 +1,7 @@
 // Test fixture: one run of the real program on a private X server per test.
 // Every test ends by closing the window as a window manager does; the program
-// must then exit with code 0 and have written nothing to standard error.
+// must then exit with code 0 and, unless the test says what it expects there,
+// have written nothing to standard error.
 #pragma once
 
 #include "tests/e2e/e2e_support.h"
@@ -19,7 +20,10 @@ class LumarindRun : public ::testing::Test
         if (Started)
         {
             EXPECT_EQ(CloseCapture(&Session), 0) << "exit code after WM_DELETE_WINDOW";
-            EXPECT_STREQ(CaptureErrors(&Session), "") << "standard error of the program";
+            if (!ChecksOwnErrors)
+            {
+                EXPECT_STREQ(CaptureErrors(&Session), "") << "standard error of the program";
+            }
         }
         FreeCaptureImage(&Image);
         EndCapture(&Session);
@@ -45,6 +49,7 @@ class LumarindRun : public ::testing::Test
     CaptureSession Session = {};
     CaptureImage Image = {};
     bool Started = false;
+    bool ChecksOwnErrors = false; // the test looks at standard error itself
     int Width = 0;
     int Height = 0;
 };

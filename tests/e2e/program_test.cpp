@@ -1,6 +1,6 @@
 // The real program from outside: its window, the cube and the status lines on
-// screen, the orbit drag and its floor, running without the font, and the
-// console line for a character without a key code.
+// screen, the orbit drag and its floor, running without the font and saying
+// why, and the console line for a character without a key code.
 #include "tests/e2e/e2e_fixture.h"
 
 #include <math.h>
@@ -9,6 +9,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -169,30 +170,95 @@ TEST_F(ProgramRun, WindowCarriesItsClassProcessAndIconForTheDesktop)
     EXPECT_EQ(at, (size_t)held);
 }
 
-TEST_F(ProgramRun, RunsAndClosesWithoutItsFont)
+// A copy of the program whose data root holds no font, or a damaged one: it
+// runs and closes as ever, without text, and says why in one line on standard
+// error, naming every place it looked. Standard output stays empty.
+TEST_F(ProgramRun, RunsWithoutItsFontAndSaysWhyInOneLine)
 {
-    // A copy of the program with no share/lumarind/data/ beside its bin/.
-    char root[] = "/tmp/lumarind-nofont-XXXXXX";
-    ASSERT_NE(mkdtemp(root), nullptr);
-    namespace fs = std::filesystem;
-    fs::path source = fs::path(Program.Program);
-    fs::path bin = fs::path(root) / "bin";
-    std::error_code error;
-    fs::create_directories(bin, error);
-    ASSERT_FALSE(error) << error.message();
-    fs::copy_file(source, bin / source.filename(), error);
-    ASSERT_FALSE(error) << error.message();
-    // A Windows build needs the libraries that lie beside it.
-    for (const fs::directory_entry& entry : fs::directory_iterator(source.parent_path(), error))
+    std::vector<unsigned char> damaged(2000, 0);
     {
-        if (entry.path().extension() == ".dll") fs::copy_file(entry.path(), bin / entry.path().filename(), error);
+        // The start of a real font: a header that promises tables the file lacks.
+        FILE* font = fopen(Program.FontPath.c_str(), "rb");
+        ASSERT_NE(font, nullptr) << Program.FontPath;
+        damaged.resize(fread(damaged.data(), 1, damaged.size(), font));
+        fclose(font);
     }
-    std::string copy = (bin / source.filename()).string();
+    struct Case
+    {
+        const char* Name;
+        bool WithFont;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"missing", false, "file not found"},
+        {"damaged", true, "refused by the font check"},
+    };
+    namespace fs = std::filesystem;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        char root[] = "/tmp/lumarind-nofont-XXXXXX";
+        ASSERT_NE(mkdtemp(root), nullptr);
+        fs::path source = fs::path(Program.Program);
+        fs::path bin = fs::path(root) / "bin";
+        std::error_code error;
+        fs::create_directories(bin, error);
+        ASSERT_FALSE(error) << error.message();
+        fs::copy_file(source, bin / source.filename(), error);
+        ASSERT_FALSE(error) << error.message();
+        // A Windows build needs the libraries that lie beside it.
+        for (const fs::directory_entry& entry : fs::directory_iterator(source.parent_path(), error))
+        {
+            if (entry.path().extension() == ".dll") fs::copy_file(entry.path(), bin / entry.path().filename(), error);
+        }
+        if (c.WithFont)
+        {
+            fs::path data = fs::path(root) / "share" / "lumarind" / "data";
+            fs::create_directories(data, error);
+            ASSERT_FALSE(error) << error.message();
+            FILE* font = fopen((data / "Gotham-Light.otf").c_str(), "wb");
+            ASSERT_NE(font, nullptr);
+            fwrite(damaged.data(), 1, damaged.size(), font);
+            fclose(font);
+        }
+        std::string copy = (bin / source.filename()).string();
 
-    Start(copy.c_str());
-    ExpectNodesAt(DefaultEye);
-    EXPECT_EQ(CloseCapture(&Session), 0);
-    fs::remove_all(root, error);
+        Start(copy.c_str());
+        ChecksOwnErrors = true;
+        ExpectNodesAt(DefaultEye);
+        EXPECT_EQ(CloseCapture(&Session), 0);
+        std::string errors = CaptureErrors(&Session);
+        std::erase(errors, '\r'); // a Windows build's C runtime ends its lines with \r\n
+        EXPECT_STREQ(CaptureOutput(&Session), "");
+
+        // "Lumarind: no text: <place>: <reason>[; <place>: <reason>]\n", the
+        // last place the data root of the copy; on Windows "P:\data\..." first.
+        const std::string prefix = "Lumarind: no text: ";
+        ASSERT_EQ(errors.rfind(prefix, 0), 0u) << errors;
+        ASSERT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+        std::string places = errors.substr(prefix.size(), errors.size() - prefix.size() - 1);
+        size_t last = places.rfind("; ");
+        std::string final = last == std::string::npos ? places : places.substr(last + 2);
+        if (last != std::string::npos)
+        {
+            EXPECT_EQ(places.rfind("P:\\data\\Gotham-Light.otf: ", 0), 0u) << places;
+        }
+        std::string ending = std::string(": ") + c.Reason;
+        ASSERT_GT(final.size(), ending.size()) << final;
+        EXPECT_EQ(final.substr(final.size() - ending.size()), ending) << final;
+        std::string path = final.substr(0, final.size() - ending.size());
+        std::string folder = fs::path(root).filename().string();
+        EXPECT_NE(path.find(folder), std::string::npos) << path << " is not in the copy " << root;
+        std::string tail = "share/lumarind/data/Gotham-Light.otf";
+        ASSERT_GT(path.size(), tail.size()) << path;
+        std::string pathTail = path.substr(path.size() - tail.size());
+        std::replace(pathTail.begin(), pathTail.end(), '\\', '/');
+        EXPECT_EQ(pathTail, tail) << path;
+
+        EndCapture(&Session);
+        Started = false;
+        fs::remove_all(root, error);
+    }
 }
 
 TEST_F(ProgramRun, EscapePrintsTheUnrecognisedCharacterLine)

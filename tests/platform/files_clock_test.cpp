@@ -92,10 +92,65 @@ TEST_F(FileReading, FilesOf4GiBAndShortReadsGiveNothing)
     EXPECT_EQ(file.Size, 4u);
     file.Size = 10;
     u8 buffer[10];
-    FileContents partial = {0, buffer};
+    FileContents partial = {};
+    partial.Data = buffer;
     EXPECT_FALSE(ReadFileContents(file, &partial));
     EXPECT_EQ(partial.Size, 0u);
     CloseOpenedFile(file);
+}
+
+// Why a read gave nothing, in the words of the user's line.
+TEST_F(FileReading, EveryReadThatGivesNothingSaysWhy)
+{
+    std::string empty = Write("empty.bin", "");
+    std::string plain = Write("plain.bin", "x");
+    std::string huge = Write("huge.bin", "");
+    ASSERT_EQ(truncate(huge.c_str(), 0x100000000ll), 0);
+    std::string loop = std::string(Directory) + "/loop";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    Written.push_back(loop);
+
+    struct Case
+    {
+        std::string Path;
+        FileProblem Problem;
+        const char* Words;
+    };
+    const Case cases[] = {
+        {std::string(Directory) + "/missing.otf", FileProblem_NotFound, "file not found"},
+        {plain + "/inside", FileProblem_NotFound, "file not found"}, // a file taken for a folder
+        {empty, FileProblem_Empty, "empty file"},
+        {Directory, FileProblem_NotRegular, "not a regular file"},
+        {huge, FileProblem_TooLarge, "too large (4 GiB or more)"},
+        {loop, FileProblem_Unreadable, "unreadable (Too many levels of symbolic links)"},
+    };
+    for (const Case& c : cases)
+    {
+        FileContents contents = ReadEntireFile(c.Path.c_str());
+        EXPECT_EQ(contents.Size, 0u) << c.Path;
+        EXPECT_EQ(contents.Data, nullptr) << c.Path;
+        EXPECT_EQ(contents.Problem, c.Problem) << c.Path;
+        char words[300];
+        EXPECT_STREQ(DescribeFileProblem(&contents, words, sizeof(words)), c.Words) << c.Path;
+    }
+
+    // A read that ends before the file's size has no error number.
+    OpenedFile file = {};
+    ASSERT_TRUE(OpenFileForRead(plain.c_str(), &file));
+    file.Size = 2;
+    u8 buffer[2];
+    FileContents partial = {};
+    partial.Data = buffer;
+    EXPECT_FALSE(ReadFileContents(file, &partial));
+    CloseOpenedFile(file);
+    partial.Data = nullptr;
+    EXPECT_EQ(partial.Problem, FileProblem_Unreadable);
+    char words[300];
+    EXPECT_STREQ(DescribeFileProblem(&partial, words, sizeof(words)), "unreadable");
+
+    FileContents read = ReadEntireFile(plain.c_str());
+    EXPECT_EQ(read.Problem, FileProblem_None);
+    FreeFileContents(&read);
 }
 
 TEST(ProgramPath, DataRootIsBesideTheExecutableFolder)
@@ -134,6 +189,20 @@ TEST(ProgramPath, DataRootIsBesideTheExecutableFolder)
     EXPECT_FALSE(ResolveProgramPath("P:\\data\\Gotham-Light.otf", small, sizeof(small)));
     EXPECT_FALSE(ResolveProgramPath("/a/long/path", small, sizeof(small)));
     EXPECT_TRUE(ResolveProgramPath("/a/path", small, sizeof(small)));
+}
+
+TEST(ProgramPath, TheDataRootIsTheOnePlaceOfAProgramPath)
+{
+    // "P:\\" already is the data root: nothing is read twice.
+    char resolved[PATH_MAX];
+    ASSERT_TRUE(ResolveProgramPath("P:\\data\\Gotham-Light.otf", resolved, sizeof(resolved)));
+    ProgramPlaces places = {};
+    FindProgramPlaces("P:\\data\\Gotham-Light.otf", &places);
+    ASSERT_EQ(places.Count, 1);
+    EXPECT_STREQ(places.Paths[0], resolved);
+    FindProgramPlaces("/usr/share/fonts/x.ttf", &places);
+    ASSERT_EQ(places.Count, 1);
+    EXPECT_STREQ(places.Paths[0], "/usr/share/fonts/x.ttf");
 }
 
 TEST(ProgramPath, MissingFileUnderTheDataRootReadsAsNothing)

@@ -1,6 +1,9 @@
 // The Win32 backend against the real system (Wine in CI): window class and
-// window, pixel format, the close path, the message pump and the file calls.
+// window, pixel format, the close path, the message pump, the file calls and
+// the places of the program's paths, the timer resolution, and the program's
+// resources (this test carries the same resource script as the program).
 #include "platform/platform_backend.h"
+#include "platform/win32_resources.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +12,37 @@
 
 #include <string.h>
 
+#include <string>
+
 static HWND Native(const PlatformWindow* window) { return (HWND)window->Handle; }
+
+// The backend asks winmm for its timer resolution through this import slot:
+// pointed at a counter before any window opens, it sees every request.
+extern "C" void* __imp_timeBeginPeriod;
+typedef UINT(WINAPI* TimerPeriodCall)(UINT);
+static TimerPeriodCall RealTimeBeginPeriod;
+static int TimerPeriodRequests;
+static UINT TimerPeriodAsked;
+static UINT WINAPI CountTimeBeginPeriod(UINT period)
+{
+    TimerPeriodRequests += 1;
+    TimerPeriodAsked = period;
+    return RealTimeBeginPeriod(period);
+}
+
+class TimerPeriodWatch : public ::testing::Environment
+{
+  public:
+    void SetUp() override
+    {
+        DWORD protection = 0;
+        ASSERT_TRUE(VirtualProtect(&__imp_timeBeginPeriod, sizeof(void*), PAGE_READWRITE, &protection));
+        RealTimeBeginPeriod = (TimerPeriodCall)__imp_timeBeginPeriod;
+        __imp_timeBeginPeriod = (void*)&CountTimeBeginPeriod;
+        VirtualProtect(&__imp_timeBeginPeriod, sizeof(void*), protection, &protection);
+    }
+};
+static ::testing::Environment* const TimerPeriodWatched = ::testing::AddGlobalTestEnvironment(new TimerPeriodWatch);
 
 static int Closes;
 static PlatformWindow* ClosedWindow;
@@ -58,7 +91,10 @@ TEST(Win32Window, ClassWindowAndSizesAreTheOnesAskedFor)
     GetClassNameA(handle, text, sizeof(text));
     EXPECT_STREQ(text, "Win32WindowTest");
     EXPECT_EQ(GetClassLongPtrA(handle, GCL_STYLE), (ULONG_PTR)(CS_HREDRAW | CS_VREDRAW));
-    EXPECT_EQ(GetClassLongPtrA(handle, GCLP_HICON), 0u);
+    // The program's icon from its resources; no cursor, brush or menu.
+    HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(LumarindIconResource));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(GetClassLongPtrA(handle, GCLP_HICON), (ULONG_PTR)icon);
     EXPECT_EQ(GetClassLongPtrA(handle, GCLP_HCURSOR), 0u);
     EXPECT_EQ(GetClassLongPtrA(handle, GCLP_HBRBACKGROUND), 0u);
     LONG_PTR style = GetWindowLongPtrA(handle, GWL_STYLE);
@@ -349,6 +385,87 @@ TEST_F(Win32Files, EmptyMissingAndLockedFilesReadAsNothing)
     CloseHandle(reader);
 }
 
+TEST_F(Win32Files, EveryReadThatGivesNothingSaysWhy)
+{
+    char folder[MAX_PATH];
+    ASSERT_GT(GetTempPathA(sizeof(folder), folder), 0u);
+    std::string missing = std::string(folder) + "lumarind-no-such-file.otf";
+    Write("", 0);
+    struct Case
+    {
+        std::string Path;
+        FileProblem Problem;
+        const char* Words;
+    };
+    const Case cases[] = {
+        {"Q:\\no\\such\\file.otf", FileProblem_NotFound, "file not found"}, // no drive Q:
+        {missing, FileProblem_NotFound, "file not found"},
+        {folder, FileProblem_NotRegular, "not a regular file"},
+        {Path, FileProblem_Empty, "empty file"},
+    };
+    for (const Case& c : cases)
+    {
+        FileContents contents = ReadEntireFile(c.Path.c_str());
+        EXPECT_EQ(contents.Size, 0u) << c.Path;
+        EXPECT_EQ(contents.Problem, c.Problem) << c.Path;
+        char words[300];
+        EXPECT_STREQ(DescribeFileProblem(&contents, words, sizeof(words)), c.Words) << c.Path;
+    }
+
+    // Held by a writer that shares it for reading only: the system's own
+    // words, without their full stop and line end.
+    Write("font", 4);
+    HANDLE writer = CreateFileA(Path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    FileContents locked = ReadEntireFile(Path);
+    CloseHandle(writer);
+    EXPECT_EQ(locked.Problem, FileProblem_Unreadable);
+    EXPECT_EQ(locked.SystemError, ERROR_SHARING_VIOLATION);
+    char words[300];
+    std::string text = DescribeFileProblem(&locked, words, sizeof(words));
+    EXPECT_EQ(text.rfind("unreadable (", 0), 0u) << text;
+    EXPECT_GT(text.size(), strlen("unreadable ()")) << text;
+    EXPECT_EQ(text.find_first_of("\r\n."), std::string::npos) << text;
+    EXPECT_EQ(text.back(), ')') << text;
+}
+
+// "P:\\" is read where it says, then under the data root beside the folder
+// that holds the program's folder; other paths are read as given.
+TEST(Win32Places, AProgramPathIsAlsoLookedForBesideTheProgram)
+{
+    char module[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, module, sizeof(module)), 0u);
+    std::string root = module;
+    root = root.substr(0, root.rfind('\\'));
+    root = root.substr(0, root.rfind('\\'));
+
+    struct Case
+    {
+        const char* Path;
+        std::string Second; // empty: one place
+    };
+    const Case cases[] = {
+        {"P:\\data\\Gotham-Light.otf", root + "\\share\\lumarind\\data\\Gotham-Light.otf"},
+        {"p:\\a", root + "\\share\\lumarind\\a"},
+        {"Q:\\data\\Gotham-Light.otf", ""},
+        {"P:/data/Gotham-Light.otf", ""},
+        {"C:\\fonts\\x.ttf", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        ProgramPlaces places = {};
+        FindProgramPlaces(c.Path, &places);
+        ASSERT_EQ(places.Count, c.Second.empty() ? 1 : 2) << c.Path;
+        EXPECT_STREQ(places.Paths[0], c.Path);
+        if (!c.Second.empty())
+        {
+            EXPECT_EQ(std::string(places.Paths[1]), c.Second) << c.Path;
+        }
+    }
+}
+
 //~ Clock
 
 TEST(Win32Clock, TicksCountUpAtTheWindowsFrequency)
@@ -364,4 +481,50 @@ TEST(Win32Clock, TicksCountUpAtTheWindowsFrequency)
     EXPECT_EQ(GetSecondsElapsed(start, start, window), 0.0f);
     EXPECT_EQ(GetSecondsElapsed(start, start + window.ClockFrequency, window), 1.0f);
     SleepMilliseconds(-5); // returns at once
+}
+
+// Sleep returns on the system's timer tick, 15.6 ms by default: the first
+// window asks for 1 ms, once however many windows open.
+TEST(Win32Clock, TheFirstWindowAsksForOneMillisecondTimerResolution)
+{
+    PlatformWindow* window = OpenTestWindow("Win32TimerTest");
+    PlatformWindow* another = OpenTestWindow("Win32TimerTest2");
+    EXPECT_EQ(TimerPeriodRequests, 1);
+    EXPECT_EQ(TimerPeriodAsked, 1u);
+    DestroyWindow(Native(window));
+    DestroyWindow(Native(another));
+}
+
+//~ Resources
+
+static std::string VersionString(const char* name)
+{
+    char module[MAX_PATH];
+    GetModuleFileNameA(nullptr, module, sizeof(module));
+    DWORD size = GetFileVersionInfoSizeA(module, nullptr);
+    if (size == 0) return "";
+    std::string block(size, 0);
+    if (!GetFileVersionInfoA(module, 0, size, block.data())) return "";
+    std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+    char* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(block.data(), key.c_str(), (void**)&value, &length) || !value) return "";
+    return value;
+}
+
+TEST(Win32Resources, VersionInformationAndManifest)
+{
+    EXPECT_EQ(VersionString("ProductVersion"), LUMARIND_VERSION);
+    EXPECT_EQ(VersionString("FileVersion"), LUMARIND_VERSION);
+    EXPECT_EQ(VersionString("ProductName"), "Lumarind");
+
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)); // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const char* bytes = (const char*)LockResource(LoadResource(nullptr, found));
+    std::string manifest(bytes, SizeofResource(nullptr, found));
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos) << "Windows 10 and 11";
+    // The window is scaled by the system on high-DPI screens.
+    EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+    EXPECT_EQ(manifest.find("dpiAwareness"), std::string::npos);
 }

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Starts a Windows build of the program under Wine with drive P: on the data
-# root beside the program's bin/ folder, the rule by which the Linux build
-# finds its data, so that a copy of the program without data runs without it.
-# Usage: wine_launcher.sh <root>/bin/lumarind.exe   (WINEPREFIX set by the caller)
+# Starts a Windows build of the program under Wine, in the prefix that the
+# caller set (WINEPREFIX), with a wineserver of its own.
+# Usage: wine_launcher.sh <root>/bin/lumarind.exe
+# Drive P: is, by LUMARIND_WINE_DRIVE_P:
+#   unset   the data root beside the program's bin/ folder (a user who mapped P:
+#           to the program's data)
+#   none    not there at all (most Windows machines)
+#   <dir>   that folder
 set -euo pipefail
 program=$1
-root=$(cd "$(dirname "$program")/.." && pwd)
-ln -sfn "$root/share/lumarind" "$WINEPREFIX/dosdevices/p:"
+drive=$WINEPREFIX/dosdevices/p:
+case ${LUMARIND_WINE_DRIVE_P-} in
+  '') ln -sfn "$(cd "$(dirname "$program")/.." && pwd)/share/lumarind" "$drive" ;;
+  none) rm -f "$drive" ;;
+  *) ln -sfn "$LUMARIND_WINE_DRIVE_P" "$drive" ;;
+esac
 # Every run starts with a wineserver of its own: a server left from the last
 # run would hand on its cursor position and button state.
 wineserver -k 2>/dev/null || true
