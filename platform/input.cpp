@@ -1,7 +1,7 @@
 // The portable input rules: key and character tables, the frame swap, the
 // drag start and the handling of key and character messages. Every backend
 // feeds its native events through these unchanged.
-#include "platform/platform.h"
+#include "platform/platform_backend.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -174,6 +174,7 @@ void HandleCharacterMessage(InputState* input, s8 character, s32 down)
         input->Current->Keys[key] = down;
         return;
     }
-    printf("Translated Char Not Recognized: %c\n", (int)character);
-    fflush(stdout);
+    char line[64];
+    int length = snprintf(line, sizeof(line), "Translated Char Not Recognized: %c\n", (int)character);
+    WriteConsoleLine(line, (u32)length);
 }

@@ -9,3 +9,6 @@
 // handed out all the same.
 b32 OpenWindow(PlatformWindow* window, const char* title, const char* className, s32 width, s32 height,
                WindowCloseCallback closeCallback);
+// Writes one console line to standard output now, or drops it when the
+// stream cannot take it without waiting: the frames never wait for it.
+void WriteConsoleLine(const char* line, u32 length);

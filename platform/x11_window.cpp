@@ -2,6 +2,8 @@
 // visual and context for the process, a native window per registry slot.
 #include "platform/x11_internal.h"
 
+#include "platform/posix_system.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -78,6 +80,7 @@ unsigned int FindNumLockMask(Display* display)
 static void ConnectToServer()
 {
     if (X11.Connection) return;
+    PrepareProcessStreams();
     Display* display = XOpenDisplay(nullptr);
     if (!display)
     {

@@ -4,6 +4,7 @@
 
 #include "platform/platform_backend.h"
 
+#include <stdio.h>
 #include <string.h>
 
 FakePlatform Fake;
@@ -142,3 +143,5 @@ b32 ReadFileContents(OpenedFile file, FileContents* contents)
 }
 
 void CloseOpenedFile(OpenedFile file) { (void)file; }
+
+void WriteConsoleLine(const char* line, u32 length) { fwrite(line, 1, length, stdout); }
