@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ static pid_t StartDeafServer()
     pid_t pid = fork();
     if (pid == 0)
     {
+        // Gone with the test, whatever becomes of it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         signal(SIGTERM, SIG_IGN);
         char byte = 1;
         (void)!write(ready[1], &byte, 1);
