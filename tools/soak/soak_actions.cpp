@@ -55,7 +55,8 @@ static void PickPoint(SoakTarget* target, SoakRandom* random, int where, int* x,
     else
     {
         *x = RandomBetween(random, -300, width + 300);
-        *y = RandomBetween(random, 0, 1) ? RandomBetween(random, -300, -1) : RandomBetween(random, height, height + 300);
+        bool below = RandomBetween(random, 0, 1) != 0;
+        *y = below ? RandomBetween(random, -300, -1) : RandomBetween(random, height, height + 300);
     }
 }
 

@@ -51,7 +51,8 @@ void WatchFrames(SoakTarget* target)
         unsigned long stamp = damage->timestamp;
         if (watch->HaveFrame && stamp - watch->LastFrameStamp < 3) continue;
         // Time stamps are the server's own, so a slow reader measures no gap.
-        if (watch->HaveFrame && !watch->SkipGap && target->Mapped) NoteGap(watch, (long)(stamp - watch->LastFrameStamp));
+        if (watch->HaveFrame && !watch->SkipGap && target->Mapped)
+            NoteGap(watch, (long)(stamp - watch->LastFrameStamp));
         watch->Frames += target->Mapped ? 1 : 0;
         watch->HaveFrame = true;
         watch->SkipGap = false;

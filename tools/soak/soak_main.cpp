@@ -72,7 +72,8 @@ static void PrintReport(const SoakOptions& options, const SoakReport& report)
     printf("lumarind-soak: resident memory %.1f MiB at the start, %.1f MiB at the end (peak %.1f MiB)\n",
            MiB(report.ResidentStartKiB), MiB(report.ResidentEndKiB), MiB(report.ResidentPeakKiB));
     printf("lumarind-soak: %ld bytes of console lines\n", report.ConsoleBytes);
-    if (report.EndedEarly) printf("lumarind-soak: FOUND the program ended with code %d during the soak\n", report.ExitCode);
+    if (report.EndedEarly)
+        printf("lumarind-soak: FOUND the program ended with code %d during the soak\n", report.ExitCode);
     else if (!report.ClosedClean)
         printf("lumarind-soak: FOUND exit code %d after the close (-1: did not end, killed)\n", report.ExitCode);
     if (report.ErrorOutput) printf("lumarind-soak: FOUND output on standard error (above)\n");
