@@ -174,6 +174,7 @@ void HandleCharacterMessage(InputState* input, s8 character, s32 down)
         input->Current->Keys[key] = down;
         return;
     }
-    printf("Translated Char Not Recognized: %c\n", (int)character);
-    fflush(stdout);
+    char line[64];
+    int length = snprintf(line, sizeof(line), "Translated Char Not Recognized: %c\n", (int)character);
+    WriteConsoleLine(line, (u32)length);
 }

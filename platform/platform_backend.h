@@ -63,3 +63,6 @@ void CloseOpenedFile(OpenedFile file);
 // The system's own words for one of its error numbers (errno on POSIX,
 // GetLastError on Win32), without a trailing full stop or line end.
 void DescribeSystemError(s32 error, char* buffer, u32 bufferSize);
+// Writes one console line to standard output now, or drops it when the
+// stream cannot take it without waiting: the frames never wait for it.
+void WriteConsoleLine(const char* line, u32 length);

@@ -1,5 +1,6 @@
 // Clock, sleep and the native file calls on POSIX: CLOCK_MONOTONIC in
-// nanoseconds, nanosleep, and open/fstat/read of a whole file.
+// nanoseconds, nanosleep, open/fstat/read of a whole file, the standard
+// streams at start-up and the console line.
 #include "platform/posix_system.h"
 
 #include "platform/platform_backend.h"
@@ -7,12 +8,50 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+//~ Process start-up
+
+void PrepareProcessStreams()
+{
+    // A stream closed at launch (`lumarind >&-`) would hand its number to the
+    // next file opened, the X connection, and the console line would be
+    // written into that connection.
+    for (int stream = 0; stream <= 2; stream += 1)
+    {
+        if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+        int null = open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != stream)
+        {
+            dup2(null, stream);
+            close(null);
+        }
+    }
+    // A reader of standard output that has gone away makes the write fail
+    // (EPIPE) instead of ending the program; the line is dropped.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void WriteConsoleLine(const char* line, u32 length)
+{
+    // The frames must not wait for the console: a terminal paused with
+    // Ctrl+S or a pipe that nobody reads would block the write. Standard
+    // output may be a terminal that other processes share, so its blocking
+    // mode stays as it is; a line is written only when the stream can take
+    // it now, and is dropped otherwise. A line is far shorter than PIPE_BUF,
+    // so a pipe that reports room takes all of it.
+    pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&out, 1, 0) != 1 || (out.revents & (POLLERR | POLLHUP | POLLNVAL)) || !(out.revents & POLLOUT)) return;
+    ssize_t written = write(STDOUT_FILENO, line, length);
+    (void)written; // a failed or short write drops the line (or its rest)
+}
 
 //~ Clock and sleep
 
@@ -114,7 +153,9 @@ b32 OpenFileForRead(const char* path, OpenedFile* file)
     char resolved[PATH_MAX];
     if (!ResolveProgramPath(path, resolved, sizeof(resolved)))
         return FailOpen(file, FileProblem_Unreadable, ENAMETOOLONG);
-    int descriptor = open(resolved, O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO, a device or a socket may wait for good (a FIFO until a
+    // writer comes): the open must not block, and only a regular file is read.
+    int descriptor = open(resolved, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
     {
         b32 missing = errno == ENOENT || errno == ENOTDIR;
@@ -126,6 +167,9 @@ b32 OpenFileForRead(const char* path, OpenedFile* file)
     if (!S_ISREG(status.st_mode)) return FailOpen(file, FileProblem_NotRegular, 0, descriptor);
     if (status.st_size < 0 || (u64)status.st_size > 0xFFFFFFFFull)
         return FailOpen(file, FileProblem_TooLarge, 0, descriptor);
+    // A regular file reads the same either way; the read is a plain one.
+    int flags = fcntl(descriptor, F_GETFL);
+    if (flags != -1) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     file->Size = (u32)status.st_size;
     file->Handle = descriptor;
     return true;

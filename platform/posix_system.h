@@ -1,7 +1,14 @@
-// POSIX side of the file service: where the program's own "P:\" paths lead.
+// POSIX side of the file service: where the program's own "P:\" paths lead;
+// and the process's standard streams, made safe before anything opens a file.
 #pragma once
 
 #include "platform/platform_backend.h"
+
+// Gives each of standard input, output and error that is closed /dev/null,
+// so that no file the program opens takes its number, and ignores SIGPIPE,
+// so that a console line whose reader has gone is dropped. The first thing
+// the backend does, before it opens its X connection.
+void PrepareProcessStreams();
 
 // Turns a program path into a file-system path in `buffer`. "P:\" (any case
 // of the drive letter) is the data root share/lumarind/ beside the bin/

@@ -142,3 +142,22 @@ b32 ReadFileContents(OpenedFile file, FileContents* contents)
 }
 
 void CloseOpenedFile(OpenedFile file) { CloseHandle(NativeFile(file.Handle)); }
+
+// The console line through the C runtime (text mode: "\n" goes out as
+// "\r\n"), as printf did. A failed write just fails on Win32. A console in
+// selection mode blocks its writers, so the line is dropped while a selection
+// is in progress; a full pipe still blocks, as Win32 offers no test for room
+// in an anonymous pipe and making it non-blocking would change it for every
+// process that shares it.
+void WriteConsoleLine(const char* line, u32 length)
+{
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!out || out == INVALID_HANDLE_VALUE) return;
+    DWORD mode = 0;
+    CONSOLE_SELECTION_INFO selection = {};
+    if (GetConsoleMode(out, &mode) && GetConsoleSelectionInfo(&selection) &&
+        (selection.dwFlags & CONSOLE_SELECTION_IN_PROGRESS))
+        return;
+    fwrite(line, 1, length, stdout);
+    fflush(stdout);
+}

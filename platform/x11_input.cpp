@@ -95,6 +95,43 @@ static void HandleKeyEvent(InputState* input, XKeyEvent* event)
     }
 }
 
+// Keyboard map changes come in storms (a key-remapping tool sends thousands),
+// and each refresh costs a round trip to the server: the pump notes them and
+// refreshes Xlib's copy of the map once, before the next key event and at its
+// end. The first change of each kind stands for all of its kind.
+struct PendingKeyboardMap
+{
+    b32 Keys;
+    b32 Modifiers;
+    XMappingEvent KeysChange;
+    XMappingEvent ModifiersChange;
+};
+
+static void NoteKeyboardMapChange(PendingKeyboardMap* pending, XMappingEvent* change)
+{
+    if (change->request == MappingKeyboard && !pending->Keys)
+    {
+        pending->Keys = true;
+        pending->KeysChange = *change;
+    }
+    if (change->request == MappingModifier && !pending->Modifiers)
+    {
+        pending->Modifiers = true;
+        pending->ModifiersChange = *change;
+    }
+}
+
+// Key syms and the Num Lock modifier are read from Xlib's copy of the map.
+static void RefreshKeyboardMap(PendingKeyboardMap* pending)
+{
+    if (!pending->Keys && !pending->Modifiers) return;
+    // Xlib drops its whole copy of the key syms for any keyboard change.
+    if (pending->Keys) XRefreshKeyboardMapping(&pending->KeysChange);
+    if (pending->Modifiers) XRefreshKeyboardMapping(&pending->ModifiersChange);
+    X11.NumLockMask = FindNumLockMask(X11.Connection);
+    *pending = PendingKeyboardMap{};
+}
+
 // This window's events, and keyboard map changes, which belong to no window.
 static Bool IsEventOfWindow(Display*, XEvent* event, XPointer handle)
 {
@@ -112,12 +149,16 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
     // messages; the queue is read once, then drained.
     XPending(X11.Connection);
     XEvent event;
+    PendingKeyboardMap keyboardMap = {};
     while (XCheckIfEvent(X11.Connection, &event, IsEventOfWindow, (XPointer)native->Handle))
     {
         switch (event.type)
         {
             case KeyPress:
-            case KeyRelease: HandleKeyEvent(input, &event.xkey); break;
+            case KeyRelease:
+                RefreshKeyboardMap(&keyboardMap);
+                HandleKeyEvent(input, &event.xkey);
+                break;
 
             // The close box of a window manager: the window is destroyed,
             // which reaches the close callback.
@@ -129,21 +170,19 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
                 }
                 break;
 
-            // Tools such as xdotool remap keys on the fly; key syms and the
-            // Num Lock modifier are read from Xlib's copy of the map.
-            case MappingNotify:
-                if (event.xmapping.request != MappingPointer)
-                {
-                    XRefreshKeyboardMapping(&event.xmapping);
-                    X11.NumLockMask = FindNumLockMask(X11.Connection);
-                }
-                break;
+            // Tools such as xdotool remap keys on the fly.
+            case MappingNotify: NoteKeyboardMapChange(&keyboardMap, &event.xmapping); break;
 
+            // Only the server's own word ends the window: any client may send
+            // a DestroyNotify (send_event set) for a window that still exists.
             case DestroyNotify:
-                if (event.xdestroywindow.window == native->Handle) HandleWindowDestroyed(native);
+                if (!event.xdestroywindow.send_event && event.xdestroywindow.window == native->Handle)
+                    HandleWindowDestroyed(native);
                 break;
 
             default: break;
         }
     }
+    RefreshKeyboardMap(&keyboardMap);
+    SettleHeldX11Errors();
 }

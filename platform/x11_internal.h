@@ -16,11 +16,16 @@
 
 // A native window as the backend knows it. Destroyed: the window is gone
 // (closed by the user or destroyed from outside); every native call on it is
-// skipped from then on and its last size is kept.
+// skipped from then on and its last size is kept. Closing: the backend is
+// destroying it. HeldError: the first X error naming it that came in while
+// it was not known to be gone, until SettleHeldX11Errors decides on it.
 struct X11Window
 {
     Window Handle;
     b32 Destroyed;
+    b32 Closing;
+    b32 HasHeldError;
+    XErrorEvent HeldError;
 };
 
 struct X11State
@@ -58,6 +63,13 @@ X11Window* FindX11Window(Window handle);
 void HandleWindowDestroyed(X11Window* window);
 // Destroys a window on the user's close request (WM_DELETE_WINDOW).
 void CloseX11Window(X11Window* window);
+// True when the server's own DestroyNotify for the window (not one sent by
+// another client) waits in the event queue. Takes nothing from the queue.
+b32 ServerDestroyIsQueued(Window handle);
+// Settles the X errors held for windows of the backend: dropped for a window
+// that is gone (its DestroyNotify came first), passed to Xlib's handler for
+// one that still exists. Run after the calls that read from the server.
+void SettleHeldX11Errors();
 
 // The modifier bit that Num Lock sets, 0 when the keyboard has none.
 unsigned int FindNumLockMask(Display* display);

@@ -2,6 +2,8 @@
 // visual and context for the process, a native window per registry slot.
 #include "platform/x11_internal.h"
 
+#include "platform/posix_system.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,15 +35,71 @@ b32 EndX11ErrorTrap(X11ErrorTrap trap)
     return X11.TrappedErrorCount == 0;
 }
 
-// A window destroyed behind the program's back may still be named by a
-// request sent before its DestroyNotify came in; that error is expected and
-// the DestroyNotify ends the window. Any other error goes to Xlib's handler.
+// BadWindow, BadDrawable and GLXBadDrawable say that the server no longer has
+// the drawable a request named. For a window of the backend that is expected
+// once the window is gone: while the backend closes it, and after it was
+// destroyed behind the program's back, where requests sent before its
+// DestroyNotify was read fail. Any other error, and these on a window that
+// still exists, go to Xlib's handler. A handler may make no X call, so an
+// error on a window not yet known to be gone is held and settled after the
+// call that brought it in, once the queue shows whether the window went.
+static b32 NamesGoneDrawable(const XErrorEvent* error)
+{
+    return error->error_code == BadWindow || error->error_code == BadDrawable ||
+           error->error_code == X11.GlxErrorBase + 2; // GLXBadDrawable
+}
+
 static int HandleX11Error(Display* display, XErrorEvent* error)
 {
-    b32 goneDrawable = error->error_code == BadWindow || error->error_code == BadDrawable ||
-                       error->error_code == X11.GlxErrorBase + 2; // GLXBadDrawable
-    if (goneDrawable && FindX11Window((Window)error->resourceid)) return 0;
+    X11Window* window = NamesGoneDrawable(error) ? FindX11Window((Window)error->resourceid) : nullptr;
+    if (window && (window->Destroyed || window->Closing)) return 0;
+    if (window)
+    {
+        // Errors on one window settle the same way: the first one stands for all.
+        if (!window->HasHeldError) window->HeldError = *error;
+        window->HasHeldError = true;
+        return 0;
+    }
     return X11.UnexpectedErrorHandler ? X11.UnexpectedErrorHandler(display, error) : 0;
+}
+
+struct DestroySearch
+{
+    Window Handle;
+    b32 Found;
+};
+
+// Looks at every queued event and keeps them all.
+static Bool NoteServerDestroy(Display*, XEvent* event, XPointer argument)
+{
+    DestroySearch* search = (DestroySearch*)argument;
+    if (event->type == DestroyNotify && !event->xdestroywindow.send_event &&
+        event->xdestroywindow.window == search->Handle)
+        search->Found = true;
+    return False;
+}
+
+b32 ServerDestroyIsQueued(Window handle)
+{
+    DestroySearch search = {handle, false};
+    XEvent ignored;
+    XCheckIfEvent(X11.Connection, &ignored, NoteServerDestroy, (XPointer)&search);
+    return search.Found;
+}
+
+void SettleHeldX11Errors()
+{
+    for (s32 i = 0; i < X11.WindowCount; i += 1)
+    {
+        X11Window* window = &X11.Windows[i];
+        if (!window->HasHeldError) continue;
+        // Searching the queue reads from the server, which may hold another
+        // error for this window: that one is settled with this one.
+        b32 gone = window->Destroyed || window->Closing || ServerDestroyIsQueued(window->Handle);
+        XErrorEvent error = window->HeldError;
+        window->HasHeldError = false;
+        if (!gone && X11.UnexpectedErrorHandler) X11.UnexpectedErrorHandler(X11.Connection, &error);
+    }
 }
 
 //~ Connection
@@ -75,6 +133,7 @@ unsigned int FindNumLockMask(Display* display)
 static void ConnectToServer()
 {
     if (X11.Connection) return;
+    PrepareProcessStreams();
     Display* display = XOpenDisplay(nullptr);
     if (!display)
     {
@@ -224,7 +283,8 @@ b32 OpenWindow(PlatformWindow* window, const char* title, const char* className,
     XSync(X11.Connection, False);
     WaitUntilMapped(handle);
 
-    X11.Windows[X11.WindowCount] = X11Window{handle, false};
+    X11.Windows[X11.WindowCount] = X11Window{};
+    X11.Windows[X11.WindowCount].Handle = handle;
     X11.WindowCount += 1;
     window->Handle = OpaqueWindow(handle);
     return true;
@@ -245,14 +305,12 @@ void UpdateWindowSize(PlatformWindow* window)
     if (!read)
     {
         // Its DestroyNotify is on the way and ends the window: not an error.
-        XEvent event;
+        // The event stays queued for the pump, which ends the window once.
         XSync(X11.Connection, False);
-        if (XCheckTypedWindowEvent(X11.Connection, native->Handle, DestroyNotify, &event))
-        {
-            HandleWindowDestroyed(native);
-            return;
-        }
+        if (ServerDestroyIsQueued(native->Handle)) HandleWindowDestroyed(native);
     }
+    SettleHeldX11Errors();
+    if (native->Destroyed) return;
     Invariant(read, "the client size of the window cannot be read");
     window->Width = (s32)width;
     window->Height = (s32)height;
@@ -309,6 +367,8 @@ void CloseX11Window(X11Window* native)
 {
     if (native->Destroyed) return;
     MoveContextOffWindow(native);
+    // Requests on the window still in flight now fail, as expected.
+    native->Closing = true;
     XDestroyWindow(X11.Connection, native->Handle);
     XSync(X11.Connection, False);
     HandleWindowDestroyed(native);

@@ -139,3 +139,5 @@ b32 ReadFileContents(OpenedFile file, FileContents* contents)
 }
 
 void CloseOpenedFile(OpenedFile file) { (void)file; }
+
+void WriteConsoleLine(const char* line, u32 length) { fwrite(line, 1, length, stdout); }

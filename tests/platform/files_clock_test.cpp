@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -54,6 +55,21 @@ TEST_F(FileReading, MissingEmptyAndDirectoryGiveNothing)
     }
     FileContents none = ReadEntireFile(nullptr);
     EXPECT_EQ(none.Size, 0u);
+}
+
+TEST_F(FileReading, FilesThatAreNotRegularGiveNothingAtOnce)
+{
+    // A FIFO without a writer: a blocking open would wait for one for good.
+    // Devices open, but only a regular file is read.
+    const std::string fifo = std::string(Directory) + "/fifo.otf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Written.push_back(fifo);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")})
+    {
+        FileContents contents = ReadEntireFile(path.c_str());
+        EXPECT_EQ(contents.Size, 0u) << path;
+        EXPECT_EQ(contents.Data, nullptr) << path;
+    }
 }
 
 TEST_F(FileReading, ReadsEveryByteOfAFile)

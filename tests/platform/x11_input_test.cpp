@@ -282,3 +282,35 @@ TEST_F(X11InputTest, OnePumpHandlesEveryQueuedEvent)
             EXPECT_EQ(Input.Current->Keys[key] != 0, type == KeyPress) << "key " << key;
     }
 }
+
+TEST_F(X11InputTest, KeyboardMapStormIsReadOnceInAPump)
+{
+    // A remapping tool changes the map many times in a row; each change
+    // reaches every client as a MappingNotify. Reading the map anew for each
+    // costs round trips to the server, which stall the frame.
+    int spare = MapSpareKey(User, XK_F6);
+    ASSERT_NE(spare, 0) << "no spare key code";
+    const int changes = 300;
+    for (int change = 1; change <= changes; change += 1)
+    {
+        KeySym sym = change == changes ? XK_F5 : (change % 2 ? XK_F7 : XK_F6);
+        XChangeKeyboardMapping(User, spare, 1, &sym, 1);
+    }
+    TestXSync(User);
+    // Every MappingNotify came before the reply: all are in the queue now.
+    XSync(X11.Connection, False);
+    ASSERT_GE(XEventsQueued(X11.Connection, QueuedAlready), changes);
+
+    unsigned long first = NextRequest(X11.Connection);
+    PumpWindowMessages(&Input, *Window);
+    unsigned long requests = NextRequest(X11.Connection) - first;
+    EXPECT_LT(requests, 20ul) << "requests sent by one pump for " << changes << " map changes";
+
+    // The map read is the last one: the spare key is F5 now.
+    XTestFakeKeyEvent(User, (unsigned)spare, True, CurrentTime);
+    TestXSync(User);
+    EXPECT_TRUE(KeyIs(KeyCode_F5, true));
+    XTestFakeKeyEvent(User, (unsigned)spare, False, CurrentTime);
+    TestXSync(User);
+    EXPECT_TRUE(KeyIs(KeyCode_F5, false));
+}

@@ -293,3 +293,79 @@ TEST(X11WindowDeathTest, SizeOfAWindowThatNeverOpenedStops)
     PlatformWindow unopened = {};
     EXPECT_EXIT(UpdateWindowSize(&unopened), testing::KilledBySignal(SIGABRT), "");
 }
+
+TEST_F(X11WindowTest, DestroyNotifySentByAnotherClientLeavesTheWindowOpen)
+{
+    // Any client may send a DestroyNotify for a window that still exists;
+    // only the server's own ends it.
+    XEvent forged = {};
+    forged.xdestroywindow.type = DestroyNotify;
+    forged.xdestroywindow.event = Handle();
+    forged.xdestroywindow.window = Handle();
+    ASSERT_TRUE(XSendEvent(User, Handle(), False, StructureNotifyMask, &forged));
+    TestXSync(User);
+    // Sent before the reply to this round trip: it is in the program's queue.
+    XSync(X11.Connection, False);
+    for (s32 frame = 0; frame < 3; frame += 1) Frame();
+    EXPECT_EQ(CloseCount, 0);
+    X11Window* native = FindX11Window(NativeWindow(Window->Handle));
+    ASSERT_NE(native, nullptr);
+    EXPECT_FALSE(native->Destroyed);
+    EXPECT_EQ(TestXFindWindow(User, "Lumarind", 0), Handle());
+
+    // The window still answers the close box.
+    ASSERT_TRUE(TestXSendClose(User, Handle()));
+    ASSERT_TRUE(FramesUntil([] { return CloseCount > 0; }));
+    EXPECT_EQ(CloseCount, 1);
+}
+
+// An X error as the server sends it, naming a window of the program.
+static XErrorEvent GoneDrawableError(unsigned char code, Window window)
+{
+    XErrorEvent error = {};
+    error.type = 0;
+    error.display = X11.Connection;
+    error.resourceid = window;
+    error.serial = NextRequest(X11.Connection) - 1;
+    error.error_code = code;
+    error.request_code = 14; // X_GetGeometry
+    return error;
+}
+
+TEST_F(X11WindowTest, GoneDrawableErrorsAreExpectedOnlyForAWindowThatIsGone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int glxErrorBase = 0, glxEventBase = 0;
+    ASSERT_TRUE(glXQueryExtension(X11.Connection, &glxErrorBase, &glxEventBase));
+    const unsigned char codes[] = {BadWindow, BadDrawable, (unsigned char)(glxErrorBase + 2)}; // GLXBadDrawable
+    // On a live window these errors are real faults: they reach Xlib's
+    // handler, which names them and ends the program. (The server never sends
+    // them for a live window; the handler gets one as the server would.)
+    XSetErrorHandler(ProgramErrorHandler);
+    for (unsigned char code : codes)
+    {
+        EXPECT_EXIT(
+            {
+                XErrorEvent error = GoneDrawableError(code, NativeWindow(Window->Handle));
+                ProgramErrorHandler(X11.Connection, &error);
+                Frame();
+                Frame();
+            },
+            testing::ExitedWithCode(1), "X Error of failed request")
+            << "error code " << (int)code;
+    }
+
+    // Once the window is closed, requests still on their way to it fail as
+    // expected: nothing is reported and the frames go on.
+    X11Window* native = FindX11Window(NativeWindow(Window->Handle));
+    ASSERT_NE(native, nullptr);
+    CloseX11Window(native);
+    EXPECT_EQ(CloseCount, 1);
+    for (unsigned char code : codes)
+    {
+        XErrorEvent error = GoneDrawableError(code, native->Handle);
+        EXPECT_EQ(ProgramErrorHandler(X11.Connection, &error), 0);
+        Frame();
+    }
+    XSetErrorHandler(CountXError);
+}

@@ -60,8 +60,9 @@ bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
     if (length == 0)
     {
         fprintf(stderr, "Xvfb: the server did not start or did not report a display (is the package xvfb installed?)\n");
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        PrivateXvfb failed = {};
+        failed.Pid = pid;
+        StopPrivateXvfb(&failed);
         return false;
     }
     server->Pid = pid;
@@ -70,10 +71,35 @@ bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
     return true;
 }
 
-void StopPrivateXvfb(PrivateXvfb* server)
+// Collects the server's exit; true once it has ended (or was never ours).
+static bool ReapServer(pid_t pid, bool block)
+{
+    pid_t got;
+    do
+    {
+        got = waitpid(pid, nullptr, block ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    return got == pid || (got < 0 && errno == ECHILD);
+}
+
+void StopPrivateXvfb(PrivateXvfb* server, int graceMilliseconds)
 {
     if (server->Pid <= 0) return;
+    // A server that misses or ignores SIGTERM (under load a signal has been
+    // seen to go unanswered) must not hold the test: it gets SIGKILL.
     kill(server->Pid, SIGTERM);
-    waitpid(server->Pid, nullptr, 0);
+    bool ended = false;
+    for (int waited = 0; !ended && waited < graceMilliseconds; waited += 10)
+    {
+        ended = ReapServer(server->Pid, false);
+        if (!ended) usleep(10000);
+    }
+    if (!ended)
+    {
+        fprintf(stderr, "Xvfb: the server %d did not end within %d ms of SIGTERM; killing it\n", (int)server->Pid,
+                graceMilliseconds);
+        kill(server->Pid, SIGKILL);
+        ReapServer(server->Pid, true);
+    }
     server->Pid = 0;
 }

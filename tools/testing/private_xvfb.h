@@ -13,4 +13,6 @@ struct PrivateXvfb
 // Starts the server and sets DISPLAY; returns false (with a line on standard
 // error) when Xvfb cannot be started.
 bool StartPrivateXvfb(PrivateXvfb* server, int width = 1280, int height = 1024);
-void StopPrivateXvfb(PrivateXvfb* server);
+// Sends SIGTERM and waits at most `graceMilliseconds` for the server to end,
+// then kills it; returns once it is gone.
+void StopPrivateXvfb(PrivateXvfb* server, int graceMilliseconds = 5000);
