@@ -57,6 +57,24 @@ StbBake BakeWithStb(const u8* data, u32 size, const FontCheck& check)
     return bake;
 }
 
+StbCoverage CoverageWithStb(const u8* data, const FontCheck& check, s32 codepoint)
+{
+    StbCoverage coverage = {};
+    stbtt_fontinfo info;
+    if (!check.Accepted || !check.GlyphSound[codepoint - FontFirstCharacter] ||
+        !stbtt_InitFont(&info, data, check.FontOffset))
+    {
+        return coverage;
+    }
+    float scale = stbtt_ScaleForPixelHeight(&info, (float)FontCheckPixelHeight);
+    int x0, y0, x1, y1;
+    stbtt_GetCodepointBitmapBoxSubpixel(&info, codepoint, scale, scale, 0.0f, 0.0f, &x0, &y0, &x1, &y1);
+    coverage = {x0, y0, x1 - x0, y1 - y0, std::vector<u8>((size_t)(x1 - x0) * (size_t)(y1 - y0))};
+    stbtt_MakeCodepointBitmapSubpixel(&info, coverage.Pixels.data(), coverage.Width, coverage.Height, coverage.Width,
+                                      scale, scale, 0.0f, 0.0f, codepoint);
+    return coverage;
+}
+
 static stbtt_fontinfo IntactFont(const u8* font)
 {
     stbtt_fontinfo info;

@@ -6,6 +6,8 @@
 
 #include "render/font_check.h"
 
+#include <vector>
+
 struct StbBake
 {
     b32 Initialised;        // stbtt_InitFont returned non-zero
@@ -19,6 +21,15 @@ struct StbBake
 // accepted the font, then metrics, box and bitmap of every sound glyph at
 // FontCheckPixelHeight. Every bitmap is an exactly sized heap block.
 StbBake BakeWithStb(const u8* data, u32 size, const FontCheck& check);
+
+// One sound glyph's box and bitmap at FontCheckPixelHeight, as the bake makes
+// them (the box's top-left corner, its size, and the coverage row by row).
+struct StbCoverage
+{
+    s32 X0, Y0, Width, Height;
+    std::vector<u8> Pixels;
+};
+StbCoverage CoverageWithStb(const u8* data, const FontCheck& check, s32 codepoint);
 
 // On an intact font: the glyph of a character, where its glyf data lies (both
 // 0 for an empty glyph), and where its CFF charstring lies.
