@@ -37,13 +37,10 @@ static void LoadFont(LumarindState* app)
     if (!check.Accepted) return;
 
     // stb_truetype trusts its input: parse only the font that the check walked.
-    s32 offset = stbtt_GetFontOffsetForIndex(data, 0);
-    if (offset != check.FontOffset) return;
-    stbtt_fontinfo info;
-    memset(&info, 0, sizeof(info));
-    if (!stbtt_InitFont(&info, data, offset)) return;
+    FontFace face;
+    if (!OpenFontFace(data, check, &face)) return;
 
-    app->Font = BakeFontAtlas(info, FontPixelHeight, FontAtlasSize, &app->PermanentArena, &app->ScratchArena, check);
+    app->Font = BakeFontAtlas(&face, FontPixelHeight, FontAtlasSize, &app->PermanentArena, &app->ScratchArena, check);
 }
 
 static f32 ClientAspectRatio(const PlatformWindow* window)

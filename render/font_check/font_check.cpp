@@ -2,7 +2,7 @@
 // and the whole-font tables, then each printable glyph in turn. Every read
 // mirrors one that stb_truetype makes, so a check that passes means stb finds
 // the same bytes inside the file.
-#include "render/font_check_internal.h"
+#include "render/font_check/font_check_internal.h"
 
 #include <math.h>
 

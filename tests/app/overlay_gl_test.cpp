@@ -319,12 +319,11 @@ static bool BakeTestFont(BakedTestFont* font)
     fclose(file);
     FontCheck check = CheckFontFile(font->Bytes.data(), (u32)font->Bytes.size());
     if (!check.Accepted) return false;
-    stbtt_fontinfo info;
-    memset(&info, 0, sizeof(info));
-    if (!stbtt_InitFont(&info, font->Bytes.data(), check.FontOffset)) return false;
+    FontFace face;
+    if (!OpenFontFace(font->Bytes.data(), check, &face)) return false;
     InitMemoryArena(&font->Permanent, 4 * 1024 * 1024);
     InitMemoryArena(&font->Scratch, 4 * 1024 * 1024);
-    font->Atlas = BakeFontAtlas(info, 14, 512, &font->Permanent, &font->Scratch, check);
+    font->Atlas = BakeFontAtlas(&face, 14, 512, &font->Permanent, &font->Scratch, check);
     return true;
 }
 

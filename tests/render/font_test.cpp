@@ -4,6 +4,8 @@
 
 #include "tests/render/gl_test_fixture.h"
 
+#include <stb_truetype.h>
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -18,8 +20,9 @@ const char* const FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 struct TrustedFont
 {
     std::vector<u8> Bytes;
-    stbtt_fontinfo Info = {};
+    stbtt_fontinfo Info = {}; // stb called directly, as the oracle
     FontCheck Check = {};
+    FontFace Face = {};       // what the bake is given
 };
 
 bool LoadTrustedFont(TrustedFont* font)
@@ -35,7 +38,7 @@ bool LoadTrustedFont(TrustedFont* font)
     font->Check.Accepted = 1;
     font->Check.FontOffset = offset;
     memset(font->Check.GlyphSound, 1, sizeof(font->Check.GlyphSound));
-    return true;
+    return OpenFontFace(font->Bytes.data(), font->Check, &font->Face);
 }
 
 // A glyph's position in the atlas: the cursor it was written at.
@@ -123,7 +126,7 @@ class FontBakeTest : public ::testing::Test
     void SetUp() override { ASSERT_TRUE(LoadTrustedFont(&Font)) << FontPath << " (package fonts-dejavu-core)"; }
     FontAtlas Bake(u32 pixelHeight, u32 atlasSize, Arenas* arenas) const
     {
-        return BakeFontAtlas(Font.Info, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch, Font.Check);
+        return BakeFontAtlas(&Font.Face, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch, Font.Check);
     }
     TrustedFont Font;
 };
@@ -355,7 +358,7 @@ TEST_F(FontBakeTest, TheFileCheckOfTheTrustedFontBakesTheSameAtlas)
     Arenas trustedArenas, checkedArenas;
     FontAtlas trusted = Bake(14, 512, &trustedArenas);
     FontAtlas atlas =
-        BakeFontAtlas(Font.Info, 14, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
+        BakeFontAtlas(&Font.Face, 14, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
     for (s32 i = 0; i < FontCharacterCount; ++i) EXPECT_TRUE(checked.GlyphSound[i]) << (char)(32 + i);
     EXPECT_EQ(memcmp(atlas.Characters, trusted.Characters, FontCharacterCount), 0);
     EXPECT_EQ(memcmp((const void*)atlas.Glyphs, (const void*)trusted.Glyphs, sizeof(GlyphInfo) * FontCharacterCount),
@@ -392,7 +395,7 @@ class FontDrawTest : public GLTest
     {
         GLTest::SetUp();
         ASSERT_TRUE(LoadTrustedFont(&Font)) << FontPath;
-        Atlas = BakeFontAtlas(Font.Info, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
+        Atlas = BakeFontAtlas(&Font.Face, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
         BeginOverlay();
     }
     std::vector<FeedbackVertex> Draw(const char* text, s32 size, vec2 position)
@@ -488,7 +491,7 @@ TEST_F(FontDrawTest, AZeroAtlasDrawsNothingAndCreatesNoTexture)
 TEST_F(FontDrawTest, ALeftOutGlyphIsSkippedLikeAnUnknownCharacter)
 {
     Font.Check.GlyphSound['A' - 32] = 0;
-    Atlas = BakeFontAtlas(Font.Info, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
+    Atlas = BakeFontAtlas(&Font.Face, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
     vec2 position = {30, 30};
     std::vector<FeedbackVertex> onlyB = Draw("B", 14, position);
     ASSERT_EQ(onlyB.size(), 6u);

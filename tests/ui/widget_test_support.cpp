@@ -84,12 +84,12 @@ void BakeTestFont(TestFont* font)
     if (!read) return;
 
     FontCheck check = CheckFontFile(font->FileData, (u32)size);
-    stbtt_fontinfo info = {};
-    if (!check.Accepted || !stbtt_InitFont(&info, font->FileData, check.FontOffset)) return;
+    FontFace face;
+    if (!OpenFontFace(font->FileData, check, &face)) return;
     // The blocks are the test's own, so that it can give them back.
     font->Permanent = {(u8*)malloc(4u << 20), 4u << 20, 0};
     font->Scratch = {(u8*)malloc(1u << 20), 1u << 20, 0};
-    font->Atlas = BakeFontAtlas(info, 14, 512, &font->Permanent, &font->Scratch, check);
+    font->Atlas = BakeFontAtlas(&face, 14, 512, &font->Permanent, &font->Scratch, check);
     font->Baked = 1;
 }
 

@@ -1,10 +1,11 @@
-// A private copy of stb_truetype, built into the test with the sanitizers and
-// with its assertions always on, so that a read outside the font's bytes or a
-// failed assertion stops the test. Also the few facts about intact fonts that
-// the tests need to damage them in chosen places.
+// The program's stb_truetype calls run on what the font check accepts, each
+// bitmap in an exactly sized heap block, so that the sanitizer builds (which
+// compile stb into the program) see every byte stb reads or writes. Also the
+// few facts about intact fonts that the tests need to damage them in chosen
+// places.
 #pragma once
 
-#include "render/font_check.h"
+#include "render/font_check/font_check.h"
 
 #include <vector>
 
