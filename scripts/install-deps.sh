@@ -5,7 +5,8 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
               fonts-dejavu-core xvfb xauth x11-utils libxtst-dev)
-test_packages=(libgtest-dev googletest libgmock-dev libbenchmark-dev libxtst-dev xdotool fonts-urw-base35)
+test_packages=(libgtest-dev googletest libgmock-dev libbenchmark-dev libxtst-dev xdotool fonts-urw-base35
+               clang libclang-rt-14-dev)
 win32_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 
 wanted=()
