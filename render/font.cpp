@@ -1,5 +1,6 @@
 // The font atlas: bakes the 95 printable characters, through the font check's
-// stb_truetype calls, into one texture of white texels whose alpha is coverage, and draws strings from it.
+// stb_truetype calls, into one texture of white texels whose alpha is
+// coverage, and draws strings from it.
 #include "render/font.h"
 
 #include "render/render.h"
