@@ -34,13 +34,10 @@ static const char* BakeFont(LumarindState* app)
     if (!check.Accepted) return "refused by the font check";
 
     // stb_truetype trusts its input: parse only the font that the check walked.
-    s32 offset = stbtt_GetFontOffsetForIndex(data, 0);
-    if (offset != check.FontOffset) return "refused by the font check";
-    stbtt_fontinfo info;
-    memset(&info, 0, sizeof(info));
-    if (!stbtt_InitFont(&info, data, offset)) return "not readable by stb_truetype";
+    FontFace face;
+    if (!OpenFontFace(data, check, &face)) return "refused by the font check";
 
-    app->Font = BakeFontAtlas(info, FontPixelHeight, FontAtlasSize, &app->PermanentArena, &app->ScratchArena, check);
+    app->Font = BakeFontAtlas(&face, FontPixelHeight, FontAtlasSize, &app->PermanentArena, &app->ScratchArena, check);
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
-// The font atlas: bakes the 95 printable characters with stb_truetype into one
-// texture of white texels whose alpha is coverage, and draws strings from it.
+// The font atlas: bakes the 95 printable characters, through the font check's
+// stb_truetype calls, into one texture of white texels whose alpha is
+// coverage, and draws strings from it.
 #include "render/font.h"
 
 #include "render/render.h"
@@ -18,7 +19,7 @@ static u64 TruncateCursorStep(f32 step)
     return (u64)step;
 }
 
-FontAtlas BakeFontAtlas(stbtt_fontinfo font, u32 pixelHeight, u32 atlasSize, MemoryArena* permanentArena,
+FontAtlas BakeFontAtlas(const FontFace* font, u32 pixelHeight, u32 atlasSize, MemoryArena* permanentArena,
                         MemoryArena* scratchArena, const FontCheck& check)
 {
     FontAtlas atlas = {};
@@ -41,12 +42,11 @@ FontAtlas BakeFontAtlas(stbtt_fontinfo font, u32 pixelHeight, u32 atlasSize, Mem
     memset((void*)atlas.Glyphs, 0, sizeof(GlyphInfo) * FontCharacterCount);
     memset((void*)atlas.Pixels, 0, (size_t)texelCount * 4);
 
-    atlas.Scale = stbtt_ScaleForPixelHeight(&font, atlas.BakedHeight);
-    int ascent = 0, descent = 0, lineGap = 0;
-    stbtt_GetFontVMetrics(&font, &ascent, &descent, &lineGap);
-    atlas.Ascent = ascent;
-    atlas.Descent = descent;
-    atlas.LineGap = lineGap;
+    FontFaceMetrics metrics = GetFontFaceMetrics(font, atlas.BakedHeight);
+    atlas.Scale = metrics.Scale;
+    atlas.Ascent = metrics.Ascent;
+    atlas.Descent = metrics.Descent;
+    atlas.LineGap = metrics.LineGap;
     atlas.LineHeight = (f32)(atlas.Ascent - atlas.Descent + atlas.LineGap) * atlas.Scale;
     u64 rowStep = TruncateCursorStep((f32)(atlas.Ascent - atlas.Descent + atlas.LineGap) * atlas.Scale + 2.0f);
 
@@ -61,19 +61,16 @@ FontAtlas BakeFontAtlas(stbtt_fontinfo font, u32 pixelHeight, u32 atlasSize, Mem
         if (!check.GlyphSound[i]) continue;
 
         GlyphInfo glyph = {};
-        int advance = 0, leftSideBearing = 0;
-        stbtt_GetCodepointHMetrics(&font, code, &advance, &leftSideBearing);
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetCodepointBitmapBoxSubpixel(&font, code, atlas.Scale, atlas.Scale, 0.0f, 0.0f, &x0, &y0, &x1, &y1);
-        glyph.Advance = advance;
-        glyph.LeftSideBearing = leftSideBearing;
-        glyph.X0 = x0;
-        glyph.Y0 = y0;
-        glyph.X1 = x1;
-        glyph.Y1 = y1;
-        u32 glyphWidth = (u32)(x1 - x0);
-        u32 glyphHeight = (u32)(y1 - y0);
-        glyph.Offset = {-(f32)y1, (f32)x0};
+        FontGlyphBox box = GetFontGlyphBox(font, code, atlas.Scale);
+        glyph.Advance = box.Advance;
+        glyph.LeftSideBearing = box.LeftSideBearing;
+        glyph.X0 = box.X0;
+        glyph.Y0 = box.Y0;
+        glyph.X1 = box.X1;
+        glyph.Y1 = box.Y1;
+        u32 glyphWidth = (u32)(box.X1 - box.X0);
+        u32 glyphHeight = (u32)(box.Y1 - box.Y0);
+        glyph.Offset = {-(f32)box.Y1, (f32)box.X0};
         glyph.BitmapSize = {(f32)glyphWidth, (f32)glyphHeight};
 
         // Where the glyph would go, decided before any memory is taken for it.
@@ -95,8 +92,7 @@ FontAtlas BakeFontAtlas(stbtt_fontinfo font, u32 pixelHeight, u32 atlasSize, Mem
             // A glyph with a box but no outline gets no pixel written by the
             // rasteriser; its coverage must still be defined.
             memset(coverage, 0, (size_t)glyphWidth * glyphHeight);
-            stbtt_MakeCodepointBitmapSubpixel(&font, coverage, (int)glyphWidth, (int)glyphHeight, (int)glyphWidth,
-                                              atlas.Scale, atlas.Scale, 0.0f, 0.0f, code);
+            RasteriseFontGlyph(font, code, atlas.Scale, box, coverage);
             // Upside down: the bitmap's bottom row goes to the lowest atlas row,
             // so the glyph stands upright with v counting upwards.
             for (u32 row = 0; row < glyphHeight; ++row)

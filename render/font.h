@@ -4,9 +4,7 @@
 
 #include "foundation/arena.h"
 #include "foundation/vector_math.h"
-#include "render/font_check.h"
-
-#include <stb_truetype.h>
+#include "render/font_check/font_face.h"
 
 struct GlyphInfo
 {
@@ -39,7 +37,7 @@ struct FontAtlas
 };
 
 // Bakes the glyphs that the check found sound; the others are left out.
-FontAtlas BakeFontAtlas(stbtt_fontinfo font, u32 pixelHeight, u32 atlasSize, MemoryArena* permanentArena,
+FontAtlas BakeFontAtlas(const FontFace* font, u32 pixelHeight, u32 atlasSize, MemoryArena* permanentArena,
                         MemoryArena* scratchArena, const FontCheck& check);
 // Index into Glyphs of the first entry of Characters equal to the character,
 // or -1 when the atlas holds none.

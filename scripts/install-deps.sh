@@ -6,7 +6,7 @@ set -euo pipefail
 run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
               fonts-dejavu-core xvfb xauth x11-utils libxtst-dev)
 test_packages=(libgtest-dev googletest libgmock-dev libbenchmark-dev libxtst-dev libxdamage-dev xdotool
-               fonts-urw-base35 clang fonts-liberation)
+               fonts-urw-base35 clang libclang-rt-14-dev fonts-liberation)
 win32_packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis unzip binutils-mingw-w64-x86-64 imagemagick)
 bench_packages=(linux-perf)        # the frame benchmark's profiled launches
 format_packages=(clang-format-14)  # scripts/format.sh and scripts/check-format.sh

@@ -18,6 +18,21 @@ echo "== ci-clang"
 cmake --preset ci-clang >/dev/null
 cmake --build --preset ci-clang -j "$jobs"
 ctest --preset ci-clang -j "$jobs"
+# The font check's fuzz target is built so that it cannot rot, and runs
+# briefly on the installed fonts; a crash leaves its input in build/fuzz/.
+echo "== fuzz"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+fuzz_corpus=$(mktemp -d)
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf \
+  "$fuzz_corpus"
+if ! build/fuzz/bin/font_check_fuzz -max_total_time=10 -timeout=10 -dict=tools/fuzz/font.dict \
+     -artifact_prefix=build/fuzz/ "$fuzz_corpus" >build/fuzz/fuzz.log 2>&1; then
+  tail -n 40 build/fuzz/fuzz.log
+  exit 1
+fi
+tail -n 1 build/fuzz/fuzz.log
+rm -rf "$fuzz_corpus"
 echo "== win32"
 bash scripts/win32.sh ci
 echo "== Debian package: built, installed, tested, purged"

@@ -7,6 +7,8 @@
 #include "tests/support/test_file.h"
 #include "tests/support/test_font.h"
 
+#include <stb_truetype.h>
+
 #include <math.h>
 #include <string.h>
 
@@ -19,8 +21,9 @@ namespace {
 struct TrustedFont
 {
     std::vector<u8> Bytes;
-    stbtt_fontinfo Info = {};
+    stbtt_fontinfo Info = {}; // stb called directly, as the oracle
     FontCheck Check = {};
+    FontFace Face = {};       // what the bake is given
 };
 
 // A font whose line gap is not 0.
@@ -35,7 +38,7 @@ bool LoadTrustedFont(TrustedFont* font, const char* path = DefaultFontPath())
     font->Check.Accepted = 1;
     font->Check.FontOffset = offset;
     memset(font->Check.GlyphSound, 1, sizeof(font->Check.GlyphSound));
-    return true;
+    return OpenFontFace(font->Bytes.data(), font->Check, &font->Face);
 }
 
 // A glyph's position in the atlas: the cursor it was written at.
@@ -127,7 +130,7 @@ class FontBakeTest : public ::testing::Test
     }
     FontAtlas Bake(u32 pixelHeight, u32 atlasSize, Arenas* arenas) const
     {
-        return BakeFontAtlas(Font.Info, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch, Font.Check);
+        return BakeFontAtlas(&Font.Face, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch, Font.Check);
     }
     TrustedFont Font;
 };
@@ -339,7 +342,7 @@ TEST(FontLineGapTest, TheLineGapCountsInTheLineHeightAndTheRowStep)
     {
         SCOPED_TRACE(::testing::Message() << pixelHeight << " px");
         Arenas arenas;
-        FontAtlas atlas = BakeFontAtlas(font.Info, pixelHeight, 512, &arenas.Permanent, &arenas.Scratch, font.Check);
+        FontAtlas atlas = BakeFontAtlas(&font.Face, pixelHeight, 512, &arenas.Permanent, &arenas.Scratch, font.Check);
         const f32 scale = stbtt_ScaleForPixelHeight(&font.Info, (f32)pixelHeight);
         EXPECT_EQ(atlas.LineGap, lineGap);
         EXPECT_EQ(atlas.LineHeight, (f32)(ascent - descent + lineGap) * scale);
@@ -426,7 +429,7 @@ TEST_F(FontBakeTest, TheFileCheckOfTheTrustedFontBakesTheSameAtlas)
     Arenas trustedArenas, checkedArenas;
     FontAtlas trusted = Bake(14, 512, &trustedArenas);
     FontAtlas atlas =
-        BakeFontAtlas(Font.Info, 14, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
+        BakeFontAtlas(&Font.Face, 14, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
     for (s32 i = 0; i < FontCharacterCount; ++i) EXPECT_TRUE(checked.GlyphSound[i]) << (char)(32 + i);
     EXPECT_EQ(memcmp(atlas.Characters, trusted.Characters, FontCharacterCount), 0);
     EXPECT_EQ(memcmp((const void*)atlas.Glyphs, (const void*)trusted.Glyphs, sizeof(GlyphInfo) * FontCharacterCount),
@@ -463,7 +466,7 @@ class FontDrawTest : public GLTest
     {
         GLTest::SetUp();
         ASSERT_TRUE(LoadTrustedFont(&Font)) << DefaultFontPath();
-        Atlas = BakeFontAtlas(Font.Info, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
+        Atlas = BakeFontAtlas(&Font.Face, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
         BeginOverlay();
     }
     std::vector<FeedbackVertex> Draw(const char* text, s32 size, vec2 position)
@@ -559,7 +562,7 @@ TEST_F(FontDrawTest, AZeroAtlasDrawsNothingAndCreatesNoTexture)
 TEST_F(FontDrawTest, ALeftOutGlyphIsSkippedLikeAnUnknownCharacter)
 {
     Font.Check.GlyphSound['A' - 32] = 0;
-    Atlas = BakeFontAtlas(Font.Info, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
+    Atlas = BakeFontAtlas(&Font.Face, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
     vec2 position = {30, 30};
     std::vector<FeedbackVertex> onlyB = Draw("B", 14, position);
     ASSERT_EQ(onlyB.size(), 6u);

@@ -3,8 +3,6 @@
 
 #include "tests/support/test_file.h"
 
-#include <stb_truetype.h>
-
 #include <stdlib.h>
 
 #ifndef LUMARIND_TEST_FONT
@@ -19,11 +17,11 @@ bool BakeTestFont(TestFont* font, const char* path)
     font->Bytes = ReadTestFile(path);
     if (font->Bytes.empty()) return false;
     FontCheck check = CheckFontFile(font->Bytes.data(), (u32)font->Bytes.size());
-    stbtt_fontinfo info = {};
-    if (!check.Accepted || !stbtt_InitFont(&info, font->Bytes.data(), check.FontOffset)) return false;
+    FontFace face;
+    if (!OpenFontFace(font->Bytes.data(), check, &face)) return false;
     InitMemoryArena(&font->Permanent, 4u << 20);
     InitMemoryArena(&font->Scratch, 4u << 20);
-    font->Atlas = BakeFontAtlas(info, 14, 512, &font->Permanent, &font->Scratch, check);
+    font->Atlas = BakeFontAtlas(&face, 14, 512, &font->Permanent, &font->Scratch, check);
     font->Baked = 1;
     return true;
 }

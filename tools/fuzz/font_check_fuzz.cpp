@@ -1,18 +1,14 @@
 // Coverage-guided fuzz target for the font check: any bytes go through
 // CheckFontFile, and where it accepts, the program's own stb_truetype calls
-// run on the same exactly sized copy, with stb's assertions on. A read outside
-// the copy, undefined behaviour in stb, a failed assertion, or a box larger
-// than the check promised stops the run. Not part of the CMake build; see
-// tools/fuzz/README.md for the build and run commands.
-#include "render/font_check.h"
+// (render/font_check/font_face.h) run on the same exactly sized copy, with
+// stb compiled in, instrumented and with its assertions on. A read outside
+// the copy, undefined behaviour in stb, a failed assertion, stb disagreeing
+// with the check, or a box larger than the check promised stops the run.
+// Built with LUMARIND_FUZZ; see tools/fuzz/README.md.
+#include "render/font_check/font_face.h"
 
 #include <stdlib.h>
 #include <string.h>
-
-#define STBTT_assert(x) ((x) ? (void)0 : abort())
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb_truetype.h>
 
 // The check's promises that stb's answers can be held against.
 static void Require(bool holds)
@@ -25,13 +21,9 @@ static void Require(bool holds)
 
 static void BakeSoundGlyphs(const unsigned char* data, const FontCheck& check)
 {
-    int offset = stbtt_GetFontOffsetForIndex(data, 0);
-    Require(offset == check.FontOffset);
-    stbtt_fontinfo info;
-    Require(stbtt_InitFont(&info, data, check.FontOffset) != 0);
-    float scale = stbtt_ScaleForPixelHeight(&info, (float)FontCheckPixelHeight);
-    int ascent, descent, lineGap;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
+    FontFace face;
+    Require(OpenFontFace(data, check, &face));
+    FontFaceMetrics metrics = GetFontFaceMetrics(&face, (f32)FontCheckPixelHeight);
     for (int i = 0; i < FontCharacterCount; ++i)
     {
         if (!check.GlyphSound[i])
@@ -39,16 +31,14 @@ static void BakeSoundGlyphs(const unsigned char* data, const FontCheck& check)
             continue;
         }
         int codepoint = FontFirstCharacter + i;
-        int advance, bearing, x0, y0, x1, y1;
-        stbtt_GetCodepointHMetrics(&info, codepoint, &advance, &bearing);
-        stbtt_GetCodepointBitmapBoxSubpixel(&info, codepoint, scale, scale, 0.0f, 0.0f, &x0, &y0, &x1, &y1);
-        long width = (long)x1 - x0;
-        long height = (long)y1 - y0;
+        FontGlyphBox box = GetFontGlyphBox(&face, codepoint, metrics.Scale);
+        long width = (long)box.X1 - box.X0;
+        long height = (long)box.Y1 - box.Y0;
         Require(width >= 0 && height >= 0 && width <= FontCheckMaxGlyphPixels && height <= FontCheckMaxGlyphPixels);
         // Exactly sized; AddressSanitizer's malloc(0) is a real, empty block.
         unsigned char* bitmap = (unsigned char*)malloc((size_t)(width * height));
-        stbtt_MakeCodepointBitmapSubpixel(&info, bitmap, (int)width, (int)height, (int)width, scale, scale, 0.0f, 0.0f,
-                                          codepoint);
+        memset(bitmap, 0, (size_t)(width * height));
+        RasteriseFontGlyph(&face, codepoint, metrics.Scale, box, bitmap);
         free(bitmap);
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <array>
 #include <string.h>
 
 //- Places in an intact font
@@ -28,6 +29,15 @@ static u32 GlyphAt(const Bytes& font, char character)
     GlyphDataSpan(font.data(), GlyphOf(font, character), &start, &end);
     EXPECT_GT(end, start) << character;
     return start;
+}
+
+static void MoveBoxOf(Bytes* font, char character, std::array<s32, 4> moves)
+{
+    u32 at = GlyphAt(*font, character);
+    for (u32 k = 0; k < 4; ++k)
+    {
+        PutU16(font, at + 2 + 2 * k, (u16)(s16)((s16)GetU16(*font, at + 2 + 2 * k) + moves[k]));
+    }
 }
 
 // Every cmap subtable that stb may pick.
@@ -94,9 +104,10 @@ static void IndexToLocFormatSeven(Bytes* f)
 {
     PutU16(f, TableAt(*f, "head") + 50, 7);
 }
-static void UnitsPerEmZero(Bytes* f)
+// Nothing the program calls reads unitsPerEm: any value is harmless.
+template <u32 Units> static void UnitsPerEmIs(Bytes* f)
 {
-    PutU16(f, TableAt(*f, "head") + 18, 0);
+    PutU16(f, TableAt(*f, "head") + 18, Units);
 }
 static void AscentEqualsDescent(Bytes* f)
 {
@@ -135,7 +146,19 @@ static void FlagsOfAPastGlyph(Bytes* f)
 static void PointsOfAOutsideItsBox(Bytes* f)
 {
     u32 at = GlyphAt(*f, 'A');
-    PutU16(f, at + 6, GetU16(*f, at + 2)); // xMax = xMin
+    PutU16(f, at + 6, GetU16(*f, at + 2)); // xMax = xMin: one column wide
+}
+// A's box with its sides moved (x0, y0, x1, y1), in font units.
+template <s32 Left, s32 Bottom, s32 Right, s32 Top> static void BoxOfAMoved(Bytes* f)
+{
+    MoveBoxOf(f, 'A', {Left, Bottom, Right, Top});
+}
+static void BoxOfABelowTheBaseline(Bytes* f)
+{
+    // The bitmap starts at row 0 and the outline lies above it: stb asserts.
+    u32 at = GlyphAt(*f, 'A');
+    PutU16(f, at + 4, (u16)(s16)-200);
+    PutU16(f, at + 8, 0);
 }
 static void BoxOfAHuge(Bytes* f)
 {
@@ -303,19 +326,27 @@ static const Damage Damages[] = {
     {"DirectoryTooLong", TRUETYPE_FONT_PATH, DirectoryTooLong, 0, ""},
     {"GlyfPastFile", TRUETYPE_FONT_PATH, GlyfPastFile, 0, ""},
     {"IndexToLocFormatSeven", TRUETYPE_FONT_PATH, IndexToLocFormatSeven, 0, ""},
-    {"UnitsPerEmZero", TRUETYPE_FONT_PATH, UnitsPerEmZero, 0, ""},
+    {"UnitsPerEmZero", TRUETYPE_FONT_PATH, UnitsPerEmIs<0>, 1, ""},
+    {"UnitsPerEmFifteen", TRUETYPE_FONT_PATH, UnitsPerEmIs<15>, 1, ""},
+    {"UnitsPerEm16385", TRUETYPE_FONT_PATH, UnitsPerEmIs<16385>, 1, ""},
+    {"UnitsPerEmLargest", TRUETYPE_FONT_PATH, UnitsPerEmIs<0xFFFF>, 1, ""},
     {"AscentEqualsDescent", TRUETYPE_FONT_PATH, AscentEqualsDescent, 0, ""},
     {"LongMetricsPastHmtx", TRUETYPE_FONT_PATH, LongMetricsPastHmtx, 0, ""},
     {"LocaOfAPastGlyf", TRUETYPE_FONT_PATH, LocaOfAPastGlyf, 1, "AB"},
     {"ContourCountOfAHuge", TRUETYPE_FONT_PATH, ContourCountOfAHuge, 1, "A"},
     {"EndPointsOfBBackwards", TRUETYPE_FONT_PATH, EndPointsOfBBackwards, 1, "B"},
     {"FlagsOfAPastGlyph", TRUETYPE_FONT_PATH, FlagsOfAPastGlyph, 1, "A"},
-    {"PointsOfAOutsideItsBox", TRUETYPE_FONT_PATH, PointsOfAOutsideItsBox, 1, "A"},
+    {"PointsOfAOutsideItsBox", TRUETYPE_FONT_PATH, PointsOfAOutsideItsBox, 1, ""},
+    {"BoxOfATopLoweredBy1", TRUETYPE_FONT_PATH, BoxOfAMoved<0, 0, 0, -1>, 1, ""},
+    {"BoxOfATopLoweredBy40", TRUETYPE_FONT_PATH, BoxOfAMoved<0, 0, 0, -40>, 1, ""},
+    {"BoxOfAInsetBy3", TRUETYPE_FONT_PATH, BoxOfAMoved<3, 3, -3, -3>, 1, ""},
+    {"BoxOfAMovedFarFromItsOutline", TRUETYPE_FONT_PATH, BoxOfAMoved<30000, 0, 30000, 0>, 1, "A"},
+    {"BoxOfABelowTheBaseline", TRUETYPE_FONT_PATH, BoxOfABelowTheBaseline, 1, "A"},
     {"BoxOfAHuge", TRUETYPE_FONT_PATH, BoxOfAHuge, 1, "A"},
     {"AContainsItself", TRUETYPE_FONT_PATH, AContainsItself, 1, "A"},
     {"AByMatchingPoints", TRUETYPE_FONT_PATH, AByMatchingPoints, 1, "A"},
     {"AIsB", TRUETYPE_FONT_PATH, AIsB, 1, ""},
-    {"AIsBScaledBeyondItsBox", TRUETYPE_FONT_PATH, AIsBScaledBeyondItsBox, 1, "A"},
+    {"AIsBScaledBeyondItsBox", TRUETYPE_FONT_PATH, AIsBScaledBeyondItsBox, 1, ""},
     {"AIsHyphenFarBelowTheOrigin", TRUETYPE_FONT_PATH, AIsHyphenFarBelowTheOrigin, 1, "A"},
     {"NameIndexOffsetSizeFive", CFF_FONT_PATH, NameIndexOffsetSizeFive, 0, ""},
     {"TopDictIndexEmpty", CFF_FONT_PATH, TopDictIndexEmpty, 0, ""},
@@ -368,5 +399,42 @@ TEST_P(FontDamageTest, RefusesWhatIsDamagedAndKeepsTheRest)
         {
             EXPECT_EQ(IsSound(run.Check, c), !refused) << "'" << c << "'";
         }
+    }
+}
+
+// A glyph whose outline leaves its box is drawn cut to the box: each pixel of
+// its bitmap is the intact glyph's pixel at the same place.
+TEST(FontDamage, GlyphOutsideItsBoxIsDrawnCutToTheBox)
+{
+    Bytes intact = ReadFontFile(TRUETYPE_FONT_PATH);
+    ASSERT_FALSE(intact.empty()) << TRUETYPE_FONT_PATH << " is missing (package fonts-dejavu-core)";
+    StbCoverage whole = CoverageWithStb(intact.data(), CheckFontFile(intact.data(), (u32)intact.size()), 'A');
+    const std::array<s32, 4> Moves[] = {{0, 0, 0, -1}, {0, 0, 0, -40}, {3, 3, -3, -3}, {40, 40, -40, -40},
+                                        {200, 0, 0, -300}, {0, 300, -200, 0}};
+    for (const std::array<s32, 4>& moves : Moves)
+    {
+        SCOPED_TRACE(::testing::Message() << "moves " << moves[0] << " " << moves[1] << " " << moves[2] << " "
+                                          << moves[3]);
+        Bytes font = intact;
+        MoveBoxOf(&font, 'A', moves);
+        CheckRun run = CheckAndBake(font);
+        ASSERT_TRUE(IsSound(run.Check, 'A'));
+        StbCoverage cut = CoverageWithStb(font.data(), run.Check, 'A');
+        ASSERT_GT(cut.Width * cut.Height, 0);
+        s32 inked = 0;
+        for (s32 y = 0; y < cut.Height; ++y)
+        {
+            for (s32 x = 0; x < cut.Width; ++x)
+            {
+                s32 wholeX = cut.X0 + x - whole.X0;
+                s32 wholeY = cut.Y0 + y - whole.Y0;
+                ASSERT_TRUE(wholeX >= 0 && wholeX < whole.Width && wholeY >= 0 && wholeY < whole.Height);
+                s32 expected = whole.Pixels[(u32)(wholeY * whole.Width + wholeX)];
+                s32 got = cut.Pixels[(u32)(y * cut.Width + x)];
+                EXPECT_EQ(got, expected) << "pixel " << x << ", " << y;
+                inked += got != 0;
+            }
+        }
+        EXPECT_GT(inked, 0);
     }
 }

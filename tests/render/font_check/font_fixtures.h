@@ -2,7 +2,7 @@
 // look-ups, and the check followed by stb on an exactly sized copy.
 #pragma once
 
-#include "render/font_check.h"
+#include "render/font_check/font_check.h"
 #include "stb_probe.h"
 
 #include <vector>

@@ -1,14 +1,15 @@
-// The instrumented stb_truetype copy (static, so it cannot clash with the
-// system library that the render target links) and the probes built on it.
+// The program's own stb_truetype calls (render/font_check/font_face.h) run on
+// what the check accepts, with every bitmap in an exactly sized heap block.
+// The sanitizer builds compile stb into the program from its header, so a
+// read outside the font's bytes or a failed assertion in stb stops the test.
 #include "stb_probe.h"
+
+#include "render/font_check/font_face.h"
+
+#include <stb_truetype.h>
 
 #include <stdlib.h>
 #include <string.h>
-
-#define STBTT_assert(x) ((x) ? (void)0 : abort())
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb_truetype.h>
 
 StbBake BakeWithStb(const u8* data, u32 size, const FontCheck& check)
 {
@@ -19,32 +20,29 @@ StbBake BakeWithStb(const u8* data, u32 size, const FontCheck& check)
         return bake;
     }
     bake.Offset = stbtt_GetFontOffsetForIndex(data, 0);
-    stbtt_fontinfo info;
-    bake.Initialised = stbtt_InitFont(&info, data, bake.Offset);
+    FontFace face;
+    bake.Initialised = OpenFontFace(data, check, &face);
     if (!bake.Initialised)
     {
         return bake;
     }
-    float scale = stbtt_ScaleForPixelHeight(&info, (float)FontCheckPixelHeight);
-    int ascent, descent, lineGap;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
-    for (int i = 0; i < FontCharacterCount; ++i)
+    FontFaceMetrics metrics = GetFontFaceMetrics(&face, (f32)FontCheckPixelHeight);
+    for (s32 i = 0; i < FontCharacterCount; ++i)
     {
         if (!check.GlyphSound[i])
         {
             continue;
         }
-        int codepoint = FontFirstCharacter + i;
-        int advance, bearing, x0, y0, x1, y1;
-        stbtt_GetCodepointHMetrics(&info, codepoint, &advance, &bearing);
-        stbtt_GetCodepointBitmapBoxSubpixel(&info, codepoint, scale, scale, 0.0f, 0.0f, &x0, &y0, &x1, &y1);
-        int width = x1 - x0;
-        int height = y1 - y0;
+        s32 codepoint = FontFirstCharacter + i;
+        FontGlyphBox box = GetFontGlyphBox(&face, codepoint, metrics.Scale);
+        s32 width = box.X1 - box.X0;
+        s32 height = box.Y1 - box.Y0;
+        // Exactly sized; AddressSanitizer's malloc(0) is a real, empty block.
         u8* bitmap = (u8*)malloc((size_t)width * (size_t)height);
         memset(bitmap, 0, (size_t)width * (size_t)height);
-        stbtt_MakeCodepointBitmapSubpixel(&info, bitmap, width, height, width, scale, scale, 0.0f, 0.0f, codepoint);
+        RasteriseFontGlyph(&face, codepoint, metrics.Scale, box, bitmap);
         b32 covered = 0;
-        for (int k = 0; k < width * height; ++k)
+        for (s32 k = 0; k < width * height; ++k)
         {
             covered |= bitmap[k] != 0;
         }
@@ -57,6 +55,24 @@ StbBake BakeWithStb(const u8* data, u32 size, const FontCheck& check)
     return bake;
 }
 
+StbCoverage CoverageWithStb(const u8* data, const FontCheck& check, s32 codepoint)
+{
+    StbCoverage coverage = {};
+    FontFace face;
+    if (!check.GlyphSound[codepoint - FontFirstCharacter] || !OpenFontFace(data, check, &face))
+    {
+        return coverage;
+    }
+    f32 scale = GetFontFaceMetrics(&face, (f32)FontCheckPixelHeight).Scale;
+    FontGlyphBox box = GetFontGlyphBox(&face, codepoint, scale);
+    coverage = {box.X0, box.Y0, box.X1 - box.X0, box.Y1 - box.Y0,
+                std::vector<u8>((size_t)(box.X1 - box.X0) * (size_t)(box.Y1 - box.Y0))};
+    RasteriseFontGlyph(&face, codepoint, scale, box, coverage.Pixels.data());
+    return coverage;
+}
+
+//- Facts about intact fonts, from stb's public record
+
 static stbtt_fontinfo IntactFont(const u8* font)
 {
     stbtt_fontinfo info;
@@ -65,6 +81,16 @@ static stbtt_fontinfo IntactFont(const u8* font)
         abort(); // the probes run on intact fonts only
     }
     return info;
+}
+
+static u32 BigEndian(const u8* p, u32 count)
+{
+    u32 value = 0;
+    for (u32 k = 0; k < count; ++k)
+    {
+        value = (value << 8) | p[k];
+    }
+    return value;
 }
 
 s32 GlyphIndexOf(const u8* font, s32 codepoint)
@@ -77,16 +103,10 @@ void GlyphDataSpan(const u8* font, s32 glyphIndex, u32* start, u32* end)
 {
     stbtt_fontinfo info = IntactFont(font);
     const u8* loca = font + info.loca;
-    if (info.indexToLocFormat == 0)
-    {
-        *start = info.glyf + 2u * ((loca[2 * glyphIndex] << 8) | loca[2 * glyphIndex + 1]);
-        *end = info.glyf + 2u * ((loca[2 * glyphIndex + 2] << 8) | loca[2 * glyphIndex + 3]);
-    }
-    else
-    {
-        *start = info.glyf + ttULONG((stbtt_uint8*)loca + 4 * glyphIndex);
-        *end = info.glyf + ttULONG((stbtt_uint8*)loca + 4 * glyphIndex + 4);
-    }
+    u32 entry = info.indexToLocFormat == 0 ? 2 : 4;
+    u32 unit = info.indexToLocFormat == 0 ? 2 : 1;
+    *start = info.glyf + unit * BigEndian(loca + entry * glyphIndex, entry);
+    *end = info.glyf + unit * BigEndian(loca + entry * (glyphIndex + 1), entry);
     if (*start == *end)
     {
         *start = *end = 0;
@@ -95,8 +115,13 @@ void GlyphDataSpan(const u8* font, s32 glyphIndex, u32* start, u32* end)
 
 void CharstringSpan(const u8* font, s32 glyphIndex, u32* start, u32* end)
 {
+    // The charstrings INDEX: count, offset size, count + 1 offsets from 1,
+    // then the data.
     stbtt_fontinfo info = IntactFont(font);
-    stbtt__buf charstring = stbtt__cff_index_get(info.charstrings, glyphIndex);
-    *start = (u32)(charstring.data - font);
-    *end = *start + (u32)charstring.size;
+    const u8* index = info.charstrings.data;
+    u32 count = BigEndian(index, 2);
+    u32 offsetSize = index[2];
+    const u8* objects = index + 3 + (count + 1) * offsetSize - 1;
+    *start = (u32)(objects - font) + BigEndian(index + 3 + offsetSize * glyphIndex, offsetSize);
+    *end = (u32)(objects - font) + BigEndian(index + 3 + offsetSize * (glyphIndex + 1), offsetSize);
 }

@@ -1,10 +1,13 @@
-// A private copy of stb_truetype, built into the test with the sanitizers and
-// with its assertions always on, so that a read outside the font's bytes or a
-// failed assertion stops the test. Also the few facts about intact fonts that
-// the tests need to damage them in chosen places.
+// The program's stb_truetype calls run on what the font check accepts, each
+// bitmap in an exactly sized heap block, so that the sanitizer builds (which
+// compile stb into the program) see every byte stb reads or writes. Also the
+// few facts about intact fonts that the tests need to damage them in chosen
+// places.
 #pragma once
 
-#include "render/font_check.h"
+#include "render/font_check/font_check.h"
+
+#include <vector>
 
 struct StbBake
 {
@@ -19,6 +22,15 @@ struct StbBake
 // accepted the font, then metrics, box and bitmap of every sound glyph at
 // FontCheckPixelHeight. Every bitmap is an exactly sized heap block.
 StbBake BakeWithStb(const u8* data, u32 size, const FontCheck& check);
+
+// One sound glyph's box and bitmap at FontCheckPixelHeight, as the bake makes
+// them (the box's top-left corner, its size, and the coverage row by row).
+struct StbCoverage
+{
+    s32 X0, Y0, Width, Height;
+    std::vector<u8> Pixels;
+};
+StbCoverage CoverageWithStb(const u8* data, const FontCheck& check, s32 codepoint);
 
 // On an intact font: the glyph of a character, where its glyf data lies (both
 // 0 for an empty glyph), and where its CFF charstring lies.

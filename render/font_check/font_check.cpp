@@ -2,7 +2,7 @@
 // and the whole-font tables, then each printable glyph in turn. Every read
 // mirrors one that stb_truetype makes, so a check that passes means stb finds
 // the same bytes inside the file.
-#include "render/font_check_internal.h"
+#include "render/font_check/font_check_internal.h"
 
 #include <math.h>
 
@@ -142,8 +142,9 @@ static b32 FindRequiredTable(const CheckedFont& font, u32 fontStart, u32 tableCo
 
 //- Whole-font tables
 
-// head: stb reads only indexToLocFormat, but a head without its magic number,
-// with a unitsPerEm outside 16..16384 or an unknown loca format is not a font.
+// head: stb reads only indexToLocFormat, but a head without its magic number
+// or with an unknown loca format is not a font. unitsPerEm may be anything:
+// none of the calls the program makes reads it.
 static b32 CheckHead(const CheckedFont& font, FontSpan head, u32* indexToLocFormat)
 {
     SpanReader reader = {font.Data, head, 1};
@@ -152,9 +153,8 @@ static b32 CheckHead(const CheckedFont& font, FontSpan head, u32* indexToLocForm
         return 0;
     }
     u32 magic = ReadU32(&reader, head.Start + 12);
-    u32 unitsPerEm = ReadU16(&reader, head.Start + 18);
     *indexToLocFormat = ReadU16(&reader, head.Start + 50);
-    return reader.Ok && magic == 0x5F0F3CF5 && unitsPerEm >= 16 && unitsPerEm <= 16384 && *indexToLocFormat <= 1;
+    return reader.Ok && magic == 0x5F0F3CF5 && *indexToLocFormat <= 1;
 }
 
 // hhea and hmtx: the vertical metrics give the scale, so ascent - descent must
@@ -292,17 +292,54 @@ static b32 CheckHorizontalMetricsOfGlyph(const CheckedFont& font, s32 glyphIndex
     return reader.Ok;
 }
 
-// stbtt_GetGlyphBitmapBoxSubpixel with shifts of 0, as stb rounds it.
-static void PixelBox(const GlyphOutline& outline, f32 scale, s32 box[4])
+// stbtt_GetGlyphBitmapBoxSubpixel with shifts of 0, as stb rounds it: x to
+// the right, y downwards from the baseline, in pixels.
+static void PixelBox(s32 x0, s32 y0, s32 x1, s32 y1, f32 scale, s32 box[4])
 {
-    box[0] = box[1] = box[2] = box[3] = 0;
+    box[0] = (s32)floor((f64)((f32)x0 * scale + 0.0f));
+    box[1] = (s32)floor((f64)((f32)(-y1) * scale + 0.0f));
+    box[2] = (s32)ceil((f64)((f32)x1 * scale + 0.0f));
+    box[3] = (s32)ceil((f64)((f32)(-y0) * scale + 0.0f));
+}
+
+static b32 IsSmallBox(const s32 box[4])
+{
+    s32 width = box[2] - box[0];
+    s32 height = box[3] - box[1];
+    return width >= 0 && height >= 0 && width <= FontCheckMaxGlyphPixels && height <= FontCheckMaxGlyphPixels;
+}
+
+// The bitmap is sized from the glyph's box, and the outline need not lie in
+// it: stb's rasteriser cuts every scanline to the bitmap's width and runs
+// only the bitmap's rows, so points outside the box cost no memory safety.
+// Two things still depend on where the outline lies. The rasteriser's work
+// grows with the outline's size, so the box and the outline together keep the
+// box's pixel limit. And an edge wholly above the first row is moved down to
+// that row only when the box does not start at row 0; at row 0 it trips stb's
+// assertions, so a box starting there takes no point above the baseline
+// (pixel y < 0 is y > 0 in font units, and curves stay inside their control
+// points, which the outline's extent takes in).
+static b32 CheckOutlineAgainstBox(const GlyphOutline& outline, f32 scale)
+{
+    s32 box[4] = {};
     if (outline.HasBox)
     {
-        box[0] = (s32)floor((f64)((f32)outline.BoxX0 * scale + 0.0f));
-        box[1] = (s32)floor((f64)((f32)(-outline.BoxY1) * scale + 0.0f));
-        box[2] = (s32)ceil((f64)((f32)outline.BoxX1 * scale + 0.0f));
-        box[3] = (s32)ceil((f64)((f32)(-outline.BoxY0) * scale + 0.0f));
+        PixelBox(outline.BoxX0, outline.BoxY0, outline.BoxX1, outline.BoxY1, scale, box);
     }
+    if (!IsSmallBox(box))
+    {
+        return 0;
+    }
+    // An empty bitmap gets no rasteriser run.
+    if (!outline.HasPoints || box[2] == box[0] || box[3] == box[1])
+    {
+        return 1;
+    }
+    s32 points[4];
+    PixelBox(outline.MinX, outline.MinY, outline.MaxX, outline.MaxY, scale, points);
+    s32 both[4] = {points[0] < box[0] ? points[0] : box[0], points[1] < box[1] ? points[1] : box[1],
+                   points[2] > box[2] ? points[2] : box[2], points[3] > box[3] ? points[3] : box[3]};
+    return IsSmallBox(both) && !(box[1] == 0 && outline.MaxY > 0);
 }
 
 static b32 CheckGlyph(const CheckedFont& font, s32 codepoint)
@@ -316,22 +353,7 @@ static b32 CheckGlyph(const CheckedFont& font, s32 codepoint)
 
     GlyphOutline outline = {};
     b32 ok = font.IsCff ? CheckCffGlyph(font, glyphIndex, &outline) : CheckTrueTypeGlyph(font, glyphIndex, &outline);
-    if (!ok)
-    {
-        return 0;
-    }
-    // The rasteriser counts on the outline lying inside the box it fills: an
-    // edge wholly above a box that starts at row 0 trips its assertions.
-    if (outline.HasPoints && (!outline.HasBox || outline.MinX < outline.BoxX0 || outline.MaxX > outline.BoxX1 ||
-                              outline.MinY < outline.BoxY0 || outline.MaxY > outline.BoxY1))
-    {
-        return 0;
-    }
-    s32 box[4];
-    PixelBox(outline, font.Scale, box);
-    s32 width = box[2] - box[0];
-    s32 height = box[3] - box[1];
-    return width >= 0 && height >= 0 && width <= FontCheckMaxGlyphPixels && height <= FontCheckMaxGlyphPixels;
+    return ok && CheckOutlineAgainstBox(outline, font.Scale);
 }
 
 FontCheck CheckFontFile(const u8* data, u32 size)

@@ -3,7 +3,7 @@
 // against the CFF table. stb gives its CFF buffer a length of 512 MiB, so its
 // own bounds protect nothing; its assertions (bad offset sizes, seeks out of
 // range, missing font dicts) would stop the program, so they refuse here.
-#include "render/font_check_internal.h"
+#include "render/font_check/font_check_internal.h"
 
 #include <math.h>
 

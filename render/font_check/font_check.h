@@ -23,9 +23,10 @@ enum
 // the bytes, and the scale at FontCheckPixelHeight is finite and positive.
 // GlyphSound[i]: stbtt_GetCodepointHMetrics, stbtt_GetCodepointBitmapBoxSubpixel
 // and stbtt_MakeCodepointBitmapSubpixel for character 32 + i, at that scale and
-// with shifts of 0, stay inside the bytes and the box is well-formed and small.
-// A glyph that is not sound must get no stb call at all. Nothing is set when
-// Accepted is 0.
+// with shifts of 0, stay inside the bytes, trip none of stb's assertions, and
+// the box is well-formed and small (the outline may leave it: stb clips). A
+// glyph that is not sound must get no stb call at all. Nothing is set when
+// Accepted is 0. These are the calls of font_face.h.
 struct FontCheck
 {
     b32 Accepted;                        // the font set-up may run on these bytes

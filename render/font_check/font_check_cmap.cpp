@@ -1,6 +1,6 @@
 // Character to glyph mapping, read exactly as stbtt_FindGlyphIndex reads it,
 // with every address it computes checked against the cmap table.
-#include "render/font_check_internal.h"
+#include "render/font_check/font_check_internal.h"
 
 // stb asserts on formats other than 0, 4, 6, 12 and 13, so those are refused,
 // as is a subtable whose header does not lie in cmap.

@@ -1,7 +1,7 @@
 // TrueType outlines: a glyph's place through loca, its header box, and the
 // walk over contours, flags, coordinates and components that stb's shape
 // builder makes, bounded to the glyph's own bytes.
-#include "render/font_check_internal.h"
+#include "render/font_check/font_check_internal.h"
 
 #include <math.h>
 

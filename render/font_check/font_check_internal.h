@@ -2,7 +2,7 @@
 // stretch of the file, and the font-wide facts the per-glyph checks build on.
 #pragma once
 
-#include "render/font_check.h"
+#include "render/font_check/font_check.h"
 
 // Limits on what one glyph may cost the rasteriser. Real fonts stay far below
 // them; a damaged or hostile one that goes past is refused rather than run.
