@@ -17,7 +17,7 @@ u32 ReadU8(SpanReader* reader, u64 offset)
 {
     if (!SpanHolds(reader, offset, 1))
     {
-        reader->Ok = 0;
+        reader->Ok = false;
         return 0;
     }
     return reader->Data[offset];
@@ -27,7 +27,7 @@ u32 ReadU16(SpanReader* reader, u64 offset)
 {
     if (!SpanHolds(reader, offset, 2))
     {
-        reader->Ok = 0;
+        reader->Ok = false;
         return 0;
     }
     const u8* p = reader->Data + offset;
@@ -43,7 +43,7 @@ u32 ReadU32(SpanReader* reader, u64 offset)
 {
     if (!SpanHolds(reader, offset, 4))
     {
-        reader->Ok = 0;
+        reader->Ok = false;
         return 0;
     }
     const u8* p = reader->Data + offset;
@@ -60,17 +60,17 @@ static b32 IsFontTag(const u8* p)
     {
         if (p[0] == Tags[i][0] && p[1] == Tags[i][1] && p[2] == Tags[i][2] && p[3] == Tags[i][3])
         {
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 // The offset stb will return, or -1 when it returns none or one that does not
 // lead to a font header inside the file. The caller has checked size >= 12.
 static s64 FindFontStart(const u8* data, u32 size)
 {
-    SpanReader file = {data, {0, size}, 1};
+    SpanReader file = {data, {0, size}, true};
     if (IsFontTag(data))
     {
         return 0;
@@ -101,36 +101,36 @@ static s64 FindFontStart(const u8* data, u32 size)
 //- Table directory
 
 // The first directory entry with the tag, as stb's table search finds it.
-// Found but unusable (outside the file) gives 0 with *present set.
+// Found but unusable (outside the file) gives false with *present set.
 static b32 FindTable(const CheckedFont& font, u32 fontStart, u32 tableCount, const char* tag, FontSpan* span,
                      b32* present)
 {
-    *present = 0;
+    *present = false;
     for (u32 i = 0; i < tableCount; ++i)
     {
         const u8* entry = font.Data + fontStart + 12 + 16 * (u64)i;
         if (entry[0] == (u8)tag[0] && entry[1] == (u8)tag[1] && entry[2] == (u8)tag[2] && entry[3] == (u8)tag[3])
         {
-            SpanReader directory = {font.Data, {0, font.Size}, 1};
+            SpanReader directory = {font.Data, {0, font.Size}, true};
             u64 offset = ReadU32(&directory, (u64)(entry - font.Data) + 8);
             u64 length = ReadU32(&directory, (u64)(entry - font.Data) + 12);
             // stb takes an offset of 0 for a missing table.
             if (offset == 0)
             {
-                return 0;
+                return false;
             }
-            *present = 1;
+            *present = true;
             // stb keeps table offsets in ints.
             if (offset + length > font.Size || offset + length > 0x7FFFFFFF)
             {
-                return 0;
+                return false;
             }
             span->Start = offset;
             span->End = offset + length;
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 static b32 FindRequiredTable(const CheckedFont& font, u32 fontStart, u32 tableCount, const char* tag,
@@ -147,10 +147,10 @@ static b32 FindRequiredTable(const CheckedFont& font, u32 fontStart, u32 tableCo
 // none of the calls the program makes reads it.
 static b32 CheckHead(const CheckedFont& font, FontSpan head, u32* indexToLocFormat)
 {
-    SpanReader reader = {font.Data, head, 1};
+    SpanReader reader = {font.Data, head, true};
     if (head.End - head.Start < 54)
     {
-        return 0;
+        return false;
     }
     u32 magic = ReadU32(&reader, head.Start + 12);
     *indexToLocFormat = ReadU16(&reader, head.Start + 50);
@@ -161,10 +161,10 @@ static b32 CheckHead(const CheckedFont& font, FontSpan head, u32* indexToLocForm
 // be positive; the long metrics must all lie in hmtx.
 static b32 CheckHorizontalMetrics(CheckedFont* font, FontSpan hhea)
 {
-    SpanReader reader = {font->Data, hhea, 1};
+    SpanReader reader = {font->Data, hhea, true};
     if (hhea.End - hhea.Start < 36)
     {
-        return 0;
+        return false;
     }
     s32 ascent = ReadS16(&reader, hhea.Start + 4);
     s32 descent = ReadS16(&reader, hhea.Start + 6);
@@ -173,7 +173,7 @@ static b32 CheckHorizontalMetrics(CheckedFont* font, FontSpan hhea)
     if (!reader.Ok || height <= 0 || font->NumLongHorMetrics == 0 ||
         4 * (u64)font->NumLongHorMetrics > font->Hmtx.End - font->Hmtx.Start)
     {
-        return 0;
+        return false;
     }
     // Exactly as stbtt_ScaleForPixelHeight computes it.
     font->Scale = (f32)FontCheckPixelHeight / (f32)height;
@@ -183,12 +183,12 @@ static b32 CheckHorizontalMetrics(CheckedFont* font, FontSpan hhea)
 // The encoding records of cmap: stb keeps the last Unicode one it meets.
 static b32 FindIndexMap(CheckedFont* font)
 {
-    SpanReader reader = {font->Data, font->Cmap, 1};
+    SpanReader reader = {font->Data, font->Cmap, true};
     u64 cmap = font->Cmap.Start;
     u32 recordCount = ReadU16(&reader, cmap + 2);
     if (!reader.Ok || cmap + 4 + 8 * (u64)recordCount > font->Cmap.End)
     {
-        return 0;
+        return false;
     }
     font->IndexMap = 0;
     for (u32 i = 0; i < recordCount; ++i)
@@ -210,11 +210,11 @@ static b32 SetUpFont(const u8* data, u32 size, u32 fontStart, CheckedFont* font)
 {
     font->Data = data;
     font->Size = size;
-    SpanReader file = {data, {0, size}, 1};
+    SpanReader file = {data, {0, size}, true};
     u32 tableCount = ReadU16(&file, fontStart + 4);
     if (!file.Ok || tableCount == 0 || fontStart + 12 + 16 * (u64)tableCount > size)
     {
-        return 0;
+        return false;
     }
 
     FontSpan head = {}, hhea = {};
@@ -223,7 +223,7 @@ static b32 SetUpFont(const u8* data, u32 size, u32 fontStart, CheckedFont* font)
         !FindRequiredTable(*font, fontStart, tableCount, "hhea", &hhea) ||
         !FindRequiredTable(*font, fontStart, tableCount, "hmtx", &font->Hmtx))
     {
-        return 0;
+        return false;
     }
 
     b32 hasGlyf;
@@ -231,20 +231,20 @@ static b32 SetUpFont(const u8* data, u32 size, u32 fontStart, CheckedFont* font)
     {
         if (!FindRequiredTable(*font, fontStart, tableCount, "loca", &font->Loca))
         {
-            return 0;
+            return false;
         }
     }
     else if (hasGlyf)
     {
-        return 0;
+        return false;
     }
     else
     {
-        font->IsCff = 1;
+        font->IsCff = true;
         if (!FindRequiredTable(*font, fontStart, tableCount, "CFF ", &font->CffTable) ||
             !CheckCffSetUp(font, (u32)font->CffTable.Start))
         {
-            return 0;
+            return false;
         }
     }
 
@@ -252,16 +252,16 @@ static b32 SetUpFont(const u8* data, u32 size, u32 fontStart, CheckedFont* font)
     b32 hasMaxp;
     if (FindTable(*font, fontStart, tableCount, "maxp", &maxp, &hasMaxp))
     {
-        SpanReader reader = {data, maxp, 1};
+        SpanReader reader = {data, maxp, true};
         font->NumGlyphs = ReadU16(&reader, maxp.Start + 4);
         if (!reader.Ok)
         {
-            return 0;
+            return false;
         }
     }
     else if (hasMaxp)
     {
-        return 0;
+        return false;
     }
     else
     {
@@ -277,7 +277,7 @@ static b32 SetUpFont(const u8* data, u32 size, u32 fontStart, CheckedFont* font)
 // from the array that follows the long metrics.
 static b32 CheckHorizontalMetricsOfGlyph(const CheckedFont& font, s32 glyphIndex)
 {
-    SpanReader reader = {font.Data, font.Hmtx, 1};
+    SpanReader reader = {font.Data, font.Hmtx, true};
     u64 hmtx = font.Hmtx.Start;
     u64 longCount = font.NumLongHorMetrics;
     if ((u64)glyphIndex < longCount)
@@ -328,12 +328,12 @@ static b32 CheckOutlineAgainstBox(const GlyphOutline& outline, f32 scale)
     }
     if (!IsSmallBox(box))
     {
-        return 0;
+        return false;
     }
     // An empty bitmap gets no rasteriser run.
     if (!outline.HasPoints || box[2] == box[0] || box[3] == box[1])
     {
-        return 1;
+        return true;
     }
     s32 points[4];
     PixelBox(outline.MinX, outline.MinY, outline.MaxX, outline.MaxY, scale, points);
@@ -348,7 +348,7 @@ static b32 CheckGlyph(const CheckedFont& font, s32 codepoint)
     if (!FindGlyphIndexChecked(font, codepoint, &glyphIndex) || glyphIndex < 0 ||
         !CheckHorizontalMetricsOfGlyph(font, glyphIndex))
     {
-        return 0;
+        return false;
     }
 
     GlyphOutline outline = {};
@@ -369,7 +369,7 @@ FontCheck CheckFontFile(const u8* data, u32 size)
     {
         return result;
     }
-    result.Accepted = 1;
+    result.Accepted = true;
     result.FontOffset = (s32)fontStart;
     for (s32 i = 0; i < FontCharacterCount; ++i)
     {

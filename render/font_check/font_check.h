@@ -26,7 +26,7 @@ enum
 // with shifts of 0, stay inside the bytes, trip none of stb's assertions, and
 // the box is well-formed and small (the outline may leave it: stb clips). A
 // glyph that is not sound must get no stb call at all. Nothing is set when
-// Accepted is 0. These are the calls of font_face.h.
+// Accepted is false. These are the calls of font_face.h.
 struct FontCheck
 {
     b32 Accepted;                        // the font set-up may run on these bytes

@@ -21,7 +21,7 @@ static const CffBuffer EmptyBuffer = {0, 0, 0};
 // replay stops as soon as something is wrong.
 static void Fail(CffReader* reader, CffBuffer* b)
 {
-    reader->Ok = 0;
+    reader->Ok = false;
     b->Cursor = b->Size;
 }
 
@@ -215,7 +215,7 @@ static CffBuffer IndexGet(CffReader* reader, CffBuffer b, s32 i)
     s64 size = (s64)end - start;
     if (!FitsInt(offset) || !FitsInt(size))
     {
-        reader->Ok = 0;
+        reader->Ok = false;
         return EmptyBuffer;
     }
     return Range(&b, offset, size);
@@ -242,7 +242,7 @@ static CffBuffer GetSubrs(CffReader* reader, CffBuffer cff, CffBuffer fontDict)
 
 b32 CheckCffSetUp(CheckedFont* font, u32 cffOffset)
 {
-    CffReader reader = {font->Data, font->CffTable.End, 1, 0};
+    CffReader reader = {font->Data, font->CffTable.End, true, 0};
     CffFont* cff = &font->Cff;
     cff->Table = {cffOffset, 512 * 1024 * 1024, 0};
     cff->FontDicts = EmptyBuffer;
@@ -265,13 +265,13 @@ b32 CheckCffSetUp(CheckedFont* font, u32 cffOffset)
     cff->Subrs = GetSubrs(&reader, b, topDict);
     if (!reader.Ok || charstringType != 2 || charstrings == 0)
     {
-        return 0;
+        return false;
     }
     if (fdArray)
     {
         if (!fdSelect)
         {
-            return 0;
+            return false;
         }
         Seek(&reader, &b, (s32)fdArray);
         cff->FontDicts = GetIndex(&reader, &b);
@@ -306,10 +306,10 @@ static b32 ToShort(f32 value, s32* out)
 {
     if (!(value > -32769.0f && value < 32768.0f))
     {
-        return 0;
+        return false;
     }
     *out = (s32)value;
-    return 1;
+    return true;
 }
 
 static void TrackPoint(OutlineTracker* t, s32 x, s32 y)
@@ -318,7 +318,7 @@ static void TrackPoint(OutlineTracker* t, s32 x, s32 y)
     if (y > t->MaxY || !t->Started) t->MaxY = y;
     if (x < t->MinX || !t->Started) t->MinX = x;
     if (y < t->MinY || !t->Started) t->MinY = y;
-    t->Started = 1;
+    t->Started = true;
 }
 
 static void AddVertex(CffReader* reader, OutlineTracker* t, u32 type, f32 x, f32 y, f32 cx, f32 cy, f32 cx1, f32 cy1)
@@ -329,7 +329,7 @@ static void AddVertex(CffReader* reader, OutlineTracker* t, u32 type, f32 x, f32
     if (!ToShort(x, &ix) || !ToShort(y, &iy) || (t->VertexCount == 0 && type != Vertex_Move) ||
         t->VertexCount >= FontCheckMaxGlyphPoints)
     {
-        reader->Ok = 0;
+        reader->Ok = false;
         return;
     }
     TrackPoint(t, ix, iy);
@@ -337,7 +337,7 @@ static void AddVertex(CffReader* reader, OutlineTracker* t, u32 type, f32 x, f32
     {
         if (!ToShort(cx, &icx) || !ToShort(cy, &icy) || !ToShort(cx1, &icx1) || !ToShort(cy1, &icy1))
         {
-            reader->Ok = 0;
+            reader->Ok = false;
             return;
         }
         TrackPoint(t, icx, icy);
@@ -424,13 +424,13 @@ static CffBuffer GlyphSubrs(CffReader* reader, const CffFont& cff, s32 glyphInde
     return GetSubrs(reader, cff.Table, IndexGet(reader, cff.FontDicts, selector));
 }
 
-// stbtt__run_charstring. Returns 1 where stb returns 1 and the replay found
+// stbtt__run_charstring. Returns true where stb returns 1 and the replay found
 // nothing wrong; stb's own error returns (stack underflow, missing subr, no
 // endchar) leave the glyph without an outline and are refused as damage.
 static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, OutlineTracker* t)
 {
     s32 inHeader = 1, maskBits = 0, subrDepth = 0, sp = 0, i;
-    b32 hasSubrs = 0;
+    b32 hasSubrs = false;
     f32 s[48];
     CffBuffer subrStack[10];
     CffBuffer subrs = cff.Subrs;
@@ -440,10 +440,10 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
     {
         if (++reader->Steps > FontCheckMaxCharstringSteps)
         {
-            return 0;
+            return false;
         }
         i = 0;
-        b32 clearStack = 1;
+        b32 clearStack = true;
         u32 b0 = Get8(reader, &b);
         switch (b0)
         {
@@ -466,22 +466,22 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
 
         case 0x15: // rmoveto
             inHeader = 0;
-            if (sp < 2) return 0;
+            if (sp < 2) return false;
             MoveTo(reader, t, s[sp - 2], s[sp - 1]);
             break;
         case 0x04: // vmoveto
             inHeader = 0;
-            if (sp < 1) return 0;
+            if (sp < 1) return false;
             MoveTo(reader, t, 0, s[sp - 1]);
             break;
         case 0x16: // hmoveto
             inHeader = 0;
-            if (sp < 1) return 0;
+            if (sp < 1) return false;
             MoveTo(reader, t, s[sp - 1], 0);
             break;
 
         case 0x05: // rlineto
-            if (sp < 2) return 0;
+            if (sp < 2) return false;
             for (; i + 1 < sp; i += 2)
             {
                 LineTo(reader, t, s[i], s[i + 1]);
@@ -491,7 +491,7 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
         case 0x06: // hlineto: horizontal and vertical lines alternate
         case 0x07: // vlineto
         {
-            if (sp < 1) return 0;
+            if (sp < 1) return false;
             b32 horizontal = b0 == 0x06;
             for (; i < sp; ++i, horizontal = !horizontal)
             {
@@ -506,7 +506,7 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
         case 0x1E: // vhcurveto: vertical and horizontal starts alternate
         case 0x1F: // hvcurveto
         {
-            if (sp < 4) return 0;
+            if (sp < 4) return false;
             b32 horizontal = b0 == 0x1F;
             for (; i + 3 < sp; i += 4, horizontal = !horizontal)
             {
@@ -520,7 +520,7 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
         break;
 
         case 0x08: // rrcurveto
-            if (sp < 6) return 0;
+            if (sp < 6) return false;
             for (; i + 5 < sp; i += 6)
             {
                 CurveTo(reader, t, s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
@@ -528,29 +528,29 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
             break;
 
         case 0x18: // rcurveline
-            if (sp < 8) return 0;
+            if (sp < 8) return false;
             for (; i + 5 < sp - 2; i += 6)
             {
                 CurveTo(reader, t, s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
             }
-            if (i + 1 >= sp) return 0;
+            if (i + 1 >= sp) return false;
             LineTo(reader, t, s[i], s[i + 1]);
             break;
 
         case 0x19: // rlinecurve
-            if (sp < 8) return 0;
+            if (sp < 8) return false;
             for (; i + 1 < sp - 6; i += 2)
             {
                 LineTo(reader, t, s[i], s[i + 1]);
             }
-            if (i + 5 >= sp) return 0;
+            if (i + 5 >= sp) return false;
             CurveTo(reader, t, s[i], s[i + 1], s[i + 2], s[i + 3], s[i + 4], s[i + 5]);
             break;
 
         case 0x1A: // vvcurveto
         case 0x1B: // hhcurveto
         {
-            if (sp < 4) return 0;
+            if (sp < 4) return false;
             f32 f = 0.0f;
             if (sp & 1)
             {
@@ -577,23 +577,23 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
                 {
                     subrs = GlyphSubrs(reader, cff, glyphIndex);
                 }
-                hasSubrs = 1;
+                hasSubrs = true;
             }
-            if (sp < 1) return 0;
+            if (sp < 1) return false;
             s32 v = (s32)s[--sp];
-            if (subrDepth >= 10) return 0;
+            if (subrDepth >= 10) return false;
             subrStack[subrDepth++] = b;
             b = GetSubr(reader, b0 == 0x0A ? subrs : cff.Gsubrs, v);
-            if (b.Size == 0) return 0;
+            if (b.Size == 0) return false;
             b.Cursor = 0;
-            clearStack = 0;
+            clearStack = false;
         }
         break;
 
         case 0x0B: // return
-            if (subrDepth <= 0) return 0;
+            if (subrDepth <= 0) return false;
             b = subrStack[--subrDepth];
-            clearStack = 0;
+            clearStack = false;
             break;
 
         case 0x0E: // endchar
@@ -606,23 +606,23 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
             switch (b1)
             {
             case 0x22: // hflex
-                if (sp < 7) return 0;
+                if (sp < 7) return false;
                 CurveTo(reader, t, s[0], 0, s[1], s[2], s[3], 0);
                 CurveTo(reader, t, s[4], 0, s[5], -s[2], s[6], 0);
                 break;
             case 0x23: // flex
-                if (sp < 13) return 0;
+                if (sp < 13) return false;
                 CurveTo(reader, t, s[0], s[1], s[2], s[3], s[4], s[5]);
                 CurveTo(reader, t, s[6], s[7], s[8], s[9], s[10], s[11]);
                 break;
             case 0x24: // hflex1
-                if (sp < 9) return 0;
+                if (sp < 9) return false;
                 CurveTo(reader, t, s[0], s[1], s[2], s[3], s[4], 0);
                 CurveTo(reader, t, s[5], 0, s[6], s[7], s[8], -(s[1] + s[3] + s[7]));
                 break;
             case 0x25: // flex1
             {
-                if (sp < 11) return 0;
+                if (sp < 11) return false;
                 f32 dx = s[0] + s[2] + s[4] + s[6] + s[8];
                 f32 dy = s[1] + s[3] + s[5] + s[7] + s[9];
                 f32 dx6 = s[10], dy6 = s[10];
@@ -635,14 +635,14 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
             }
             break;
             default:
-                return 0;
+                return false;
             }
         }
         break;
 
         default:
         {
-            if (b0 != 255 && b0 != 28 && b0 < 32) return 0; // reserved operator
+            if (b0 != 255 && b0 != 28 && b0 < 32) return false; // reserved operator
             f32 f;
             if (b0 == 255)
             {
@@ -653,9 +653,9 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
                 Skip(reader, &b, -1);
                 f = (f32)(s16)CffInt(reader, &b);
             }
-            if (sp >= 48) return 0;
+            if (sp >= 48) return false;
             s[sp++] = f;
-            clearStack = 0;
+            clearStack = false;
         }
         break;
         }
@@ -664,23 +664,23 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
             sp = 0;
         }
     }
-    return 0; // no endchar
+    return false; // no endchar
 }
 
 b32 CheckCffGlyph(const CheckedFont& font, s32 glyphIndex, GlyphOutline* outline)
 {
-    CffReader reader = {font.Data, font.CffTable.End, 1, 0};
+    CffReader reader = {font.Data, font.CffTable.End, true, 0};
     OutlineTracker tracker = {};
     if (!RunCharstring(&reader, font.Cff, glyphIndex, &tracker) || !reader.Ok)
     {
-        return 0;
+        return false;
     }
     // stb's CFF glyph box is the tracked extent and is always reported.
-    outline->HasBox = 1;
+    outline->HasBox = true;
     outline->BoxX0 = outline->MinX = tracker.MinX;
     outline->BoxY0 = outline->MinY = tracker.MinY;
     outline->BoxX1 = outline->MaxX = tracker.MaxX;
     outline->BoxY1 = outline->MaxY = tracker.MaxY;
     outline->HasPoints = tracker.VertexCount > 0;
-    return 1;
+    return true;
 }

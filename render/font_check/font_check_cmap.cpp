@@ -6,12 +6,12 @@
 // as is a subtable whose header does not lie in cmap.
 b32 CheckCmapSubtable(const CheckedFont& font)
 {
-    SpanReader reader = {font.Data, font.Cmap, 1};
+    SpanReader reader = {font.Data, font.Cmap, true};
     u64 map = font.IndexMap;
     u32 format = ReadU16(&reader, map);
     if (!reader.Ok)
     {
-        return 0;
+        return false;
     }
     switch (format)
     {
@@ -28,7 +28,7 @@ b32 CheckCmapSubtable(const CheckedFont& font)
         return reader.Ok && SpanHolds(&reader, map, 16 + 12 * groupCount);
     }
     default:
-        return 0;
+        return false;
     }
 }
 
@@ -108,7 +108,7 @@ static s32 FindInGroups(SpanReader* reader, u32 indexMap, u32 format, s32 codepo
 
 b32 FindGlyphIndexChecked(const CheckedFont& font, s32 codepoint, s32* glyphIndex)
 {
-    SpanReader reader = {font.Data, font.Cmap, 1};
+    SpanReader reader = {font.Data, font.Cmap, true};
     u32 map = font.IndexMap;
     u32 format = ReadU16(&reader, map);
     s32 glyph = 0;
@@ -139,7 +139,7 @@ b32 FindGlyphIndexChecked(const CheckedFont& font, s32 codepoint, s32* glyphInde
     }
     else
     {
-        return 0;
+        return false;
     }
     *glyphIndex = glyph;
     return reader.Ok;

@@ -37,7 +37,7 @@ static void AddPoint(PointBounds* bounds, s32 x, s32 y)
 {
     if (!bounds->Has)
     {
-        bounds->Has = 1;
+        bounds->Has = true;
         bounds->MinX = bounds->MaxX = x;
         bounds->MinY = bounds->MaxY = y;
         return;
@@ -52,10 +52,10 @@ static b32 Spend(OutlineWalk* walk, u32 cost)
 {
     if (cost > walk->Budget)
     {
-        return 0;
+        return false;
     }
     walk->Budget -= cost;
-    return 1;
+    return true;
 }
 
 // stbtt__GetGlyfOffset. Only places that stb and this check compute alike are
@@ -66,7 +66,7 @@ static GlyphPlace LocateGlyph(const CheckedFont& font, s32 glyphIndex, FontSpan*
     {
         return GlyphPlace_Empty;
     }
-    SpanReader loca = {font.Data, font.Loca, 1};
+    SpanReader loca = {font.Data, font.Loca, true};
     u64 start, end;
     if (font.IndexToLocFormat == 0)
     {
@@ -145,7 +145,7 @@ static u32 NextDelta(SpanReader* reader, u64* position, u32 flags, u32 shortBit,
 
 static b32 WalkSimpleGlyph(OutlineWalk* walk, FontSpan glyph, u32 contourCount, ShapeBounds* bounds)
 {
-    SpanReader reader = {walk->Font->Data, glyph, 1};
+    SpanReader reader = {walk->Font->Data, glyph, true};
     u64 endPoints = glyph.Start + 10;
     // Contours end at strictly rising points: stb's vertex array is sized by
     // the contour count and would overflow if the ends ran backwards.
@@ -155,7 +155,7 @@ static b32 WalkSimpleGlyph(OutlineWalk* walk, FontSpan glyph, u32 contourCount, 
         s32 end = (s32)ReadU16(&reader, endPoints + 2 * j);
         if (end <= last)
         {
-            return 0;
+            return false;
         }
         last = end;
     }
@@ -163,7 +163,7 @@ static b32 WalkSimpleGlyph(OutlineWalk* walk, FontSpan glyph, u32 contourCount, 
     u64 instructionLength = ReadU16(&reader, endPoints + 2 * (u64)contourCount);
     if (!reader.Ok || !Spend(walk, pointCount))
     {
-        return 0;
+        return false;
     }
 
     // First pass: the flags, which give the lengths of the x and y arrays.
@@ -179,7 +179,7 @@ static b32 WalkSimpleGlyph(OutlineWalk* walk, FontSpan glyph, u32 contourCount, 
     u64 yAt = xAt + xBytes;
     if (!reader.Ok || !SpanHolds(&reader, xAt, xBytes + yBytes))
     {
-        return 0;
+        return false;
     }
 
     // Second pass: every point, where it lies, and how its contour starts.
@@ -201,7 +201,7 @@ static b32 WalkSimpleGlyph(OutlineWalk* walk, FontSpan glyph, u32 contourCount, 
             // point; with one point only, that is past the last one.
             if (!(f & 1) && end == i)
             {
-                return 0;
+                return false;
             }
             nextStart = end + 1;
             ++contour;
@@ -223,10 +223,10 @@ static b32 TransformCorner(const f32 mtx[6], f32 m, f32 n, s32 cornerX, s32 corn
     f32 ty = n * (mtx[1] * x + mtx[3] * y + mtx[5]);
     if (!(tx > -32769.0f && tx < 32768.0f && ty > -32769.0f && ty < 32768.0f))
     {
-        return 0;
+        return false;
     }
     AddPoint(bounds, (s32)tx, (s32)ty);
-    return 1;
+    return true;
 }
 
 // The corners of a component's extent, moved.
@@ -243,9 +243,9 @@ static b32 WalkCompositeGlyph(OutlineWalk* walk, FontSpan glyph, u32 depth, Shap
     // stb recurses without a limit: a glyph that contains itself never ends.
     if (depth >= FontCheckMaxCompositeDepth)
     {
-        return 0;
+        return false;
     }
-    SpanReader reader = {walk->Font->Data, glyph, 1};
+    SpanReader reader = {walk->Font->Data, glyph, true};
     u64 at = glyph.Start + 10;
     u32 more = 1;
     while (more)
@@ -256,7 +256,7 @@ static b32 WalkCompositeGlyph(OutlineWalk* walk, FontSpan glyph, u32 depth, Shap
         // Components placed by matching points make stb assert.
         if (!(flags & 2) || !Spend(walk, 1))
         {
-            return 0;
+            return false;
         }
         f32 mtx[6] = {1, 0, 0, 1, 0, 0};
         if (flags & 1)
@@ -294,7 +294,7 @@ static b32 WalkCompositeGlyph(OutlineWalk* walk, FontSpan glyph, u32 depth, Shap
         }
         if (!reader.Ok)
         {
-            return 0;
+            return false;
         }
         f32 m = (f32)sqrt((f64)(mtx[0] * mtx[0] + mtx[1] * mtx[1]));
         f32 n = (f32)sqrt((f64)(mtx[2] * mtx[2] + mtx[3] * mtx[3]));
@@ -302,18 +302,18 @@ static b32 WalkCompositeGlyph(OutlineWalk* walk, FontSpan glyph, u32 depth, Shap
         ShapeBounds part = {};
         if (!WalkGlyphShape(walk, component, depth + 1, &part))
         {
-            return 0;
+            return false;
         }
         // The move is monotonic in x and in y, so the corners bound every
         // vertex of the component.
         if (!TransformBounds(mtx, m, n, part.Stored, &bounds->Stored) ||
             !TransformBounds(mtx, m, n, part.Outline, &bounds->Outline))
         {
-            return 0;
+            return false;
         }
         more = flags & (1 << 5);
     }
-    return 1;
+    return true;
 }
 
 static b32 WalkGlyphShape(OutlineWalk* walk, s32 glyphIndex, u32 depth, ShapeBounds* bounds)
@@ -324,7 +324,7 @@ static b32 WalkGlyphShape(OutlineWalk* walk, s32 glyphIndex, u32 depth, ShapeBou
     {
         return place == GlyphPlace_Empty;
     }
-    SpanReader reader = {walk->Font->Data, glyph, 1};
+    SpanReader reader = {walk->Font->Data, glyph, true};
     s32 contourCount = ReadS16(&reader, glyph.Start);
     if (contourCount > 0)
     {
@@ -334,7 +334,7 @@ static b32 WalkGlyphShape(OutlineWalk* walk, s32 glyphIndex, u32 depth, ShapeBou
     {
         return WalkCompositeGlyph(walk, glyph, depth, bounds);
     }
-    return 1;
+    return true;
 }
 
 b32 CheckTrueTypeGlyph(const CheckedFont& font, s32 glyphIndex, GlyphOutline* outline)
@@ -345,8 +345,8 @@ b32 CheckTrueTypeGlyph(const CheckedFont& font, s32 glyphIndex, GlyphOutline* ou
     {
         return place == GlyphPlace_Empty;
     }
-    SpanReader reader = {font.Data, glyph, 1};
-    outline->HasBox = 1;
+    SpanReader reader = {font.Data, glyph, true};
+    outline->HasBox = true;
     outline->BoxX0 = ReadS16(&reader, glyph.Start + 2);
     outline->BoxY0 = ReadS16(&reader, glyph.Start + 4);
     outline->BoxX1 = ReadS16(&reader, glyph.Start + 6);
@@ -356,7 +356,7 @@ b32 CheckTrueTypeGlyph(const CheckedFont& font, s32 glyphIndex, GlyphOutline* ou
     ShapeBounds shape = {};
     if (!reader.Ok || !WalkGlyphShape(&walk, glyphIndex, 0, &shape))
     {
-        return 0;
+        return false;
     }
     const PointBounds& points = shape.Outline;
     outline->HasPoints = points.Has;
@@ -364,5 +364,5 @@ b32 CheckTrueTypeGlyph(const CheckedFont& font, s32 glyphIndex, GlyphOutline* ou
     outline->MinY = points.MinY;
     outline->MaxX = points.MaxX;
     outline->MaxY = points.MaxY;
-    return 1;
+    return true;
 }

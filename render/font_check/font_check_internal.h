@@ -77,7 +77,7 @@ struct CheckedFont
 // extent of every outline coordinate its shape will hold.
 struct GlyphOutline
 {
-    b32 HasBox;             // 0: stb reports no box (all four coordinates 0)
+    b32 HasBox;             // false: stb reports no box (all four coordinates 0)
     s32 BoxX0, BoxY0, BoxX1, BoxY1;
     b32 HasPoints;
     s32 MinX, MinY, MaxX, MaxY;

@@ -18,9 +18,9 @@ b32 OpenFontFace(const u8* data, const FontCheck& check, FontFace* face)
 {
     memset(face, 0, sizeof(*face));
     // stb_truetype trusts its input: parse only the font that the check walked.
-    if (!check.Accepted) return 0;
+    if (!check.Accepted) return false;
     s32 offset = stbtt_GetFontOffsetForIndex(data, 0);
-    if (offset != check.FontOffset) return 0;
+    if (offset != check.FontOffset) return false;
     return stbtt_InitFont((stbtt_fontinfo*)(void*)face->Opaque, data, offset) != 0;
 }
 

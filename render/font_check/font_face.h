@@ -37,7 +37,7 @@ struct FontGlyphBox
 };
 
 // stbtt_GetFontOffsetForIndex and stbtt_InitFont, run only on a font that the
-// check accepted; 0 when stb does not set it up where the check found it.
+// check accepted; false when stb does not set it up where the check found it.
 b32 OpenFontFace(const u8* data, const FontCheck& check, FontFace* face);
 // stbtt_ScaleForPixelHeight and stbtt_GetFontVMetrics.
 FontFaceMetrics GetFontFaceMetrics(const FontFace* face, f32 pixelHeight);
