@@ -60,6 +60,8 @@ CaptureOptions E2eCaptureOptions(const E2eProgram& program, const char* programP
     options.Program = programPath ? programPath : program.Program.c_str();
     options.StartTimeoutMilliseconds = program.TimeoutMilliseconds;
     options.KeepOutput = true;
+    // The status line's frame time changes every frame.
+    options.RedrawsByItself = true;
     return options;
 }
 

@@ -169,7 +169,12 @@ bool StartCapture(CaptureSession* session, const CaptureOptions& options)
     // A few frames more, so that the first frame's special values are gone;
     // whether the content changes meanwhile tells whether input can wait for
     // frames.
-    session->Animated = CaptureWaitForFrames(session, 2, 300);
+    session->Animated = CaptureWaitForFrames(session, 2, options.RedrawsByItself ? timeout : 300);
+    if (options.RedrawsByItself && !session->Animated)
+    {
+        fprintf(stderr, "lumarind-capture: the window \"%s\" drew no new frame within %d ms\n", name, timeout);
+        return false;
+    }
     CaptureWait(50);
     return true;
 }
