@@ -46,11 +46,12 @@ class LumarindRun : public ::testing::Test
     // input some frames after it, and how many depends on the load and on
     // the window system (under Wine the pointer reaches the program a frame
     // later than on X), so a check looks at the first image that has caught
-    // up rather than at whatever a fixed wait leaves. False once the start
-    // timeout has passed; Image then holds the last look for the checks.
+    // up rather than at whatever a fixed wait leaves. False after 20 s (a
+    // deadline for a program that never gets there, not a measure); Image
+    // then holds the last look for the checks.
     template <typename Condition> bool GrabUntil(Condition shown)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Program.TimeoutMilliseconds);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (;;)
         {
             Grab();
