@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 class LumarindRun : public ::testing::Test
@@ -44,6 +45,25 @@ class LumarindRun : public ::testing::Test
     // Moves the pointer where it covers no widget, so that buttons show their
     // own colours rather than the hover colour.
     void MovePointerAway() { ASSERT_TRUE(CaptureMove(&Session, Width - 20, 100)); }
+
+    // Grabs until `shown()` holds for Image. The window shows the effect of
+    // input some frames after it, and how many depends on the load and on
+    // the window system (under Wine the pointer reaches the program a frame
+    // later than on X), so a check looks at the first image that has caught
+    // up rather than at whatever a fixed wait leaves. False after 20 s (a
+    // deadline for a program that never gets there, not a measure); Image
+    // then holds the last look for the checks.
+    template <typename Condition> bool GrabUntil(Condition shown)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;)
+        {
+            Grab();
+            if (shown()) return true;
+            if (std::chrono::steady_clock::now() >= end || !CaptureIsRunning(&Session)) return false;
+            CaptureWait(20);
+        }
+    }
 
     E2eProgram Program;
     CaptureSession Session = {};

@@ -37,7 +37,9 @@ bool LoadE2eProgram(E2eProgram* program)
     }
 
     const char* timeout = getenv("LUMARIND_E2E_TIMEOUT");
-    program->TimeoutMilliseconds = timeout && atoi(timeout) > 0 ? atoi(timeout) : 20000;
+    // A loaded machine has taken over 20 s to start a fresh wineserver and
+    // the program under it.
+    program->TimeoutMilliseconds = timeout && atoi(timeout) > 0 ? atoi(timeout) : 60000;
 
     const char* font = getenv("LUMARIND_E2E_FONT");
     if (font && *font) program->FontPath = font;
@@ -60,6 +62,8 @@ CaptureOptions E2eCaptureOptions(const E2eProgram& program, const char* programP
     options.Program = programPath ? programPath : program.Program.c_str();
     options.StartTimeoutMilliseconds = program.TimeoutMilliseconds;
     options.KeepOutput = true;
+    // The status line's frame time changes every frame.
+    options.RedrawsByItself = true;
     return options;
 }
 

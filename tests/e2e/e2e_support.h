@@ -6,7 +6,7 @@
 // against any build of the program:
 //   LUMARIND_E2E_PROGRAM   the program (default: $LUMARIND_BINARY_DIR/bin/lumarind)
 //   LUMARIND_E2E_LAUNCHER  words put before it, blank-separated (e.g. "wine")
-//   LUMARIND_E2E_TIMEOUT   milliseconds to wait for its window (default 20000)
+//   LUMARIND_E2E_TIMEOUT   milliseconds to wait for its window (default 60000)
 //   LUMARIND_E2E_FONT      the font it reads (default: share/lumarind/data/
 //                          Gotham-Light.otf beside the program's bin/ folder)
 #pragma once

@@ -19,6 +19,31 @@ class PatternRoad : public LumarindRun
         Start();
         LineHeight = FontLineHeight(Program.FontPath.c_str());
         ASSERT_GT(LineHeight, 0) << "font " << Program.FontPath;
+        // Under Wine the window shows its frame before the program's first
+        // drawing reaches the client area.
+        ASSERT_TRUE(GrabUntil([&] { return PanelsDrawn(); })) << "the Library panel with its two buttons";
+    }
+
+    bool PanelsDrawn()
+    {
+        return DominantColorIn(Image, Inset(LibraryButtonRect(LineHeight, 1), 3)) == E2eColor_Black &&
+               DominantColorIn(Image, Inset(LibraryButtonRect(LineHeight, 2), 3)) == E2eColor_Panel;
+    }
+
+    // Whether any button or row shows the hover colour: the program has not
+    // yet seen the pointer leave it. Drags end off the slider.
+    bool AnyWidgetHovered()
+    {
+        for (int k = 0; k < 2; k += 1)
+        {
+            if (DominantColorIn(Image, Inset(LibraryButtonRect(LineHeight, k), 3)) == E2eColor_Hover) return true;
+        }
+        for (int k = 0; PatternRowRect(LineHeight, k).MaxY > 0; k += 1)
+        {
+            if (RowState(k) == E2eColor_Hover) return true;
+            if (DominantColorIn(Image, Inset(PatternRemoveRect(LineHeight, k), 3)) == E2eColor_Hover) return true;
+        }
+        return false;
     }
 
     void ClickCentre(E2eRect rect)
@@ -26,12 +51,12 @@ class PatternRoad : public LumarindRun
         ASSERT_TRUE(CaptureClick(&Session, (int)((rect.MinX + rect.MaxX) / 2), (int)((rect.MinY + rect.MaxY) / 2)));
     }
 
-    // Looks again after the pointer has left the widgets.
+    // Looks again once the program has seen the pointer leave the widgets:
+    // then it has also handled the presses before that move.
     void Settle()
     {
         MovePointerAway();
-        CaptureWaitForFrames(&Session);
-        Grab();
+        EXPECT_TRUE(GrabUntil([&] { return !AnyWidgetHovered(); })) << "a widget still shows the hover colour";
     }
 
     // The colour of a Patterns row right of its label: its button colour, or
@@ -106,7 +131,9 @@ class PatternRoad : public LumarindRun
     // two seconds belong to one known pattern. Returns the new row.
     int WaitForNextStep(int rows)
     {
-        Grab();
+        // A row just added moves the others down: a change of row counts
+        // only once all of them are listed.
+        EXPECT_TRUE(GrabUntil([&] { return RowState(rows - 1) != E2eColor_Panel; })) << rows << " rows listed";
         int before = HighlightedRow(rows);
         for (int waited = 0; waited < 6000; waited += 30)
         {
@@ -182,10 +209,20 @@ TEST_F(PatternRoad, AddsTunesSelectsAndRemovesPatternsWithRealClicks)
         EXPECT_NEAR(SliderFillRows(), 71, 1.5) << "Sine keeps its period";
     }
 
-    //- Pressing the other row makes it current at once.
-    int other = playing == solidRow ? sineRow : solidRow;
-    ClickCentre(PatternRowRect(LineHeight, other));
-    Settle();
+    //- Pressing the other row makes it current at once. The press follows a
+    // step, so that the next one is some 2 s away. On a slow machine the look
+    // may still come after it, and then the sequencer has moved on from the
+    // pressed row to the one that played, which is what a press that did
+    // nothing shows as well: the press is made again after the next step.
+    int other = -1;
+    for (int attempt = 0; attempt < 3; attempt += 1)
+    {
+        if (attempt > 0) playing = WaitForNextStep(2);
+        other = playing == solidRow ? sineRow : solidRow;
+        ClickCentre(PatternRowRect(LineHeight, other));
+        Settle();
+        if (HighlightedRow(2) == other) break;
+    }
     EXPECT_EQ(HighlightedRow(2), other) << "the pressed row is current";
     if (other == solidRow)
     {

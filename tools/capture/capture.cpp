@@ -169,7 +169,12 @@ bool StartCapture(CaptureSession* session, const CaptureOptions& options)
     // A few frames more, so that the first frame's special values are gone;
     // whether the content changes meanwhile tells whether input can wait for
     // frames.
-    session->Animated = CaptureWaitForFrames(session, 2, 300);
+    session->Animated = CaptureWaitForFrames(session, 2, options.RedrawsByItself ? timeout : 300);
+    if (options.RedrawsByItself && !session->Animated)
+    {
+        fprintf(stderr, "lumarind-capture: the window \"%s\" drew no new frame within %d ms\n", name, timeout);
+        return false;
+    }
     CaptureWait(50);
     return true;
 }
@@ -247,10 +252,19 @@ void CaptureRelease(CaptureSession* session)
     else CaptureWait(20);
 }
 
+// The program sees the pointer where the press is to be before the press: a
+// press taken with the position of a frame before the move (Wine reads the
+// cursor apart from the button) would land, or start a drag, elsewhere.
+static void WaitAfterMove(CaptureSession* session)
+{
+    if (session->Animated) CaptureWaitForFrames(session);
+    else CaptureWait(20);
+}
+
 bool CaptureClick(CaptureSession* session, int x, int y)
 {
     if (!CaptureMove(session, x, y)) return false;
-    CaptureWait(20);
+    WaitAfterMove(session);
     CapturePress(session);
     CaptureRelease(session);
     return true;
@@ -259,7 +273,7 @@ bool CaptureClick(CaptureSession* session, int x, int y)
 bool CaptureDrag(CaptureSession* session, int x0, int y0, int x1, int y1)
 {
     if (!CaptureMove(session, x0, y0)) return false;
-    CaptureWait(20);
+    WaitAfterMove(session);
     CapturePress(session);
     const int steps = 8;
     for (int i = 1; i <= steps; i += 1)

@@ -33,6 +33,10 @@ struct CaptureOptions
     // Keep the program's standard output and error for the caller to read
     // (CaptureOutput, CaptureErrors); otherwise they go where ours go.
     bool KeepOutput;
+    // The program redraws by itself: the start waits for its frames up to
+    // the start timeout, and fails without them. Otherwise a short look
+    // decides, which a loaded machine can make come out wrong.
+    bool RedrawsByItself;
 };
 
 struct CaptureSession

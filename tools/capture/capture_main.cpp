@@ -97,6 +97,8 @@ int main(int argc, char** argv)
 {
     CaptureOptions options = {};
     options.Program = DefaultProgram();
+    // The program draws a frame every 1/60 s: input waits for its frames.
+    options.RedrawsByItself = true;
     static CaptureStepList steps;
     const char* stepsFile = nullptr;
     int first = 1;
