@@ -58,15 +58,22 @@ export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
 # A prefix made once and never run in; every fresh prefix is a copy of it
 # (about 1 s, against some 15 s for a new one).
 template=$win_dir/wine-template
-if [ ! -f "$template/.lumarind-prefix-ready" ]; then
+if [ ! -f "$template/.lumarind-prefix-ready-2" ]; then
   echo "== Wine prefix $template"
   rm -rf "$template"
   # No window manager runs on the test servers: windows are unmanaged, or
   # DestroyWindow waits about 2 s for one to answer.
   WINEPREFIX=$template wineboot --init >/dev/null 2>&1
   WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+  # A program that crashes ends at once, as a test wants, instead of waiting
+  # for Wine's debugger to start and print a backtrace.
+  for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+             'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
+    WINEPREFIX=$template wine reg delete "$key" /v Debugger /f >/dev/null 2>&1 || true
+  done
+  WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
   WINEPREFIX=$template wineserver -w
-  touch "$template/.lumarind-prefix-ready"
+  touch "$template/.lumarind-prefix-ready-2"
 fi
 fresh_prefix() {
   rm -rf "$1"
@@ -76,7 +83,7 @@ fresh_prefix() {
 
 # The build's own prefix, kept between runs.
 export WINEPREFIX=$win_dir/wine-prefix
-[ -f "$WINEPREFIX/.lumarind-prefix-ready" ] || fresh_prefix "$WINEPREFIX"
+[ -f "$WINEPREFIX/.lumarind-prefix-ready-2" ] || fresh_prefix "$WINEPREFIX"
 # P:\data\Gotham-Light.otf is the build's share/lumarind/data/Gotham-Light.otf.
 ln -sfn "$win_dir/share/lumarind" "$WINEPREFIX/dosdevices/p:"
 

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -409,4 +410,16 @@ const char* CaptureErrors(CaptureSession* session)
 {
     session->Errors = ReadWholeFile(session->ErrorFd, session->Errors);
     return session->Errors ? session->Errors : "";
+}
+
+const char* CaptureProgramBesideThisTool()
+{
+    static char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0) return "lumarind";
+    path[length] = 0;
+    char* slash = strrchr(path, '/');
+    if (!slash || (size_t)(slash + 1 - path) + sizeof("lumarind") > sizeof(path)) return "lumarind";
+    strcpy(slash + 1, "lumarind");
+    return path;
 }

@@ -56,6 +56,10 @@ struct CaptureSession
     char SavedDisplay[64];
 };
 
+// The program beside the running tool: the tools and lumarind live in the same
+// bin/ folder (build tree or install tree); "lumarind" when that is unknown.
+const char* CaptureProgramBesideThisTool();
+
 // Starts the server and the program and waits until the program's window is
 // mapped and shows its first drawing. False, with a line on standard error,
 // when any of that fails; EndCapture is still to be called.

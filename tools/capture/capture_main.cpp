@@ -80,23 +80,10 @@ static bool ReadStepsFile(const char* path, CaptureStepList* list)
     return ParseCaptureSteps(StepsWords, count, list);
 }
 
-// The program beside this tool: both live in the build tree's bin/.
-static const char* DefaultProgram()
-{
-    static char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0) return "lumarind";
-    path[length] = 0;
-    char* slash = strrchr(path, '/');
-    if (!slash || (size_t)(slash + 1 - path) + sizeof("lumarind") > sizeof(path)) return "lumarind";
-    strcpy(slash + 1, "lumarind");
-    return path;
-}
-
 int main(int argc, char** argv)
 {
     CaptureOptions options = {};
-    options.Program = DefaultProgram();
+    options.Program = CaptureProgramBesideThisTool();
     // The program draws a frame every 1/60 s: input waits for its frames.
     options.RedrawsByItself = true;
     static CaptureStepList steps;

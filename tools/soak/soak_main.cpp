@@ -35,19 +35,6 @@ static const char Usage[] =
     "error (sanitizer reports, X errors) and never stalled; 1 when it did otherwise; 2 when the\n"
     "soak could not run.\n";
 
-// The program beside this tool: both live in the build tree's bin/.
-static const char* DefaultProgram()
-{
-    static char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0) return "lumarind";
-    path[length] = 0;
-    char* slash = strrchr(path, '/');
-    if (!slash || (size_t)(slash + 1 - path) + sizeof("lumarind") > sizeof(path)) return "lumarind";
-    strcpy(slash + 1, "lumarind");
-    return path;
-}
-
 static bool ParseNumber(const char* text, double* value)
 {
     char* end = nullptr;
@@ -85,7 +72,7 @@ int main(int argc, char** argv)
 {
     SoakOptions options = {};
     options.Seed = 1;
-    options.Program = DefaultProgram();
+    options.Program = CaptureProgramBesideThisTool();
     options.StallMilliseconds = 1000;
     static const option longOptions[] = {
         {"seed", required_argument, nullptr, 's'},     {"duration", required_argument, nullptr, 'd'},
