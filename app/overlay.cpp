@@ -20,8 +20,8 @@ static void DrawAxisRow(f32 red, f32 green, f32 blue, f32 stepX, f32 stepY, f32 
     f32 x = 0, y = 0, z = 0;
     for (s32 i = 0; i < AxisMarkerCount; ++i)
     {
-        DrawQuad3D(x - AxisMarkerHalfSize, y - AxisMarkerHalfSize, x + AxisMarkerHalfSize, y + AxisMarkerHalfSize, z,
-                   0, 0, 1, 1);
+        DrawQuad3D(x - AxisMarkerHalfSize, y - AxisMarkerHalfSize, x + AxisMarkerHalfSize, y + AxisMarkerHalfSize, z, 0,
+                   0, 1, 1);
         x = x + stepX;
         y = y + stepY;
         z = z + stepZ;

@@ -27,5 +27,4 @@ s32 FramesPerSecond(f32 dt);
 // The window position, in overlay pixels, at which the pipeline draws node 0
 // with the camera's matrices. False when there is no node or the clip-space
 // w is 0, and then no marker is drawn.
-b32 ProjectedMarkerCentre(const Camera& camera, const Sculpture* sculpture, PlatformWindow window,
-                          vec2* centre);
+b32 ProjectedMarkerCentre(const Camera& camera, const Sculpture* sculpture, PlatformWindow window, vec2* centre);

@@ -2,8 +2,8 @@
 // matrices. Sums run from 0 in index order, in single precision.
 #include "foundation/matrix.h"
 
-mat4 MakeMat4(f32 m0, f32 m1, f32 m2, f32 m3, f32 m4, f32 m5, f32 m6, f32 m7, f32 m8, f32 m9, f32 m10,
-              f32 m11, f32 m12, f32 m13, f32 m14, f32 m15)
+mat4 MakeMat4(f32 m0, f32 m1, f32 m2, f32 m3, f32 m4, f32 m5, f32 m6, f32 m7, f32 m8, f32 m9, f32 m10, f32 m11, f32 m12,
+              f32 m13, f32 m14, f32 m15)
 {
     mat4 result = {{m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15}};
     return result;
@@ -18,8 +18,7 @@ mat4 operator*(const mat4& a, const mat4& b)
         for (int i = 0; i < 4; ++i)
         {
             f32 sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += b.m[4 * j + k] * a.m[4 * k + i];
+            for (int k = 0; k < 4; ++k) sum += b.m[4 * j + k] * a.m[4 * k + i];
             result.m[4 * j + i] = sum;
         }
     }
@@ -35,8 +34,7 @@ vec4 operator*(const mat4& m, vec4 v)
     for (int i = 0; i < 4; ++i)
     {
         f32 sum = 0.0f;
-        for (int j = 0; j < 4; ++j)
-            sum += m.m[4 * i + j] * in[j];
+        for (int j = 0; j < 4; ++j) sum += m.m[4 * i + j] * in[j];
         out[i] = sum;
     }
     return {out[0], out[1], out[2], out[3]};
@@ -58,16 +56,14 @@ vec4 TransformAsLoaded(const mat4& matrix, vec4 v)
 mat4 operator+(const mat4& a, const mat4& b)
 {
     mat4 result;
-    for (int i = 0; i < 16; ++i)
-        result.m[i] = a.m[i] + b.m[i];
+    for (int i = 0; i < 16; ++i) result.m[i] = a.m[i] + b.m[i];
     return result;
 }
 
 mat4 operator-(const mat4& a, const mat4& b)
 {
     mat4 result;
-    for (int i = 0; i < 16; ++i)
-        result.m[i] = a.m[i] - b.m[i];
+    for (int i = 0; i < 16; ++i) result.m[i] = a.m[i] - b.m[i];
     return result;
 }
 
@@ -79,8 +75,7 @@ mat3 operator*(const mat3& a, const mat3& b)
         for (int i = 0; i < 3; ++i)
         {
             f32 sum = 0.0f;
-            for (int k = 0; k < 3; ++k)
-                sum += b.m[3 * j + k] * a.m[3 * k + i];
+            for (int k = 0; k < 3; ++k) sum += b.m[3 * j + k] * a.m[3 * k + i];
             result.m[3 * j + i] = sum;
         }
     }
@@ -94,8 +89,7 @@ vec3 operator*(const mat3& m, vec3 v)
     for (int i = 0; i < 3; ++i)
     {
         f32 sum = 0.0f;
-        for (int j = 0; j < 3; ++j)
-            sum += m.m[3 * i + j] * in[j];
+        for (int j = 0; j < 3; ++j) sum += m.m[3 * i + j] * in[j];
         out[i] = sum;
     }
     return {out[0], out[1], out[2]};
@@ -104,16 +98,14 @@ vec3 operator*(const mat3& m, vec3 v)
 mat3 operator+(const mat3& a, const mat3& b)
 {
     mat3 result;
-    for (int i = 0; i < 9; ++i)
-        result.m[i] = a.m[i] + b.m[i];
+    for (int i = 0; i < 9; ++i) result.m[i] = a.m[i] + b.m[i];
     return result;
 }
 
 mat3 operator-(const mat3& a, const mat3& b)
 {
     mat3 result;
-    for (int i = 0; i < 9; ++i)
-        result.m[i] = a.m[i] - b.m[i];
+    for (int i = 0; i < 9; ++i) result.m[i] = a.m[i] - b.m[i];
     return result;
 }
 
@@ -131,10 +123,7 @@ mat4 RotationY(f32 angle)
     return MakeMat4(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
 }
 
-f32 DegreesToRadians(f32 degrees)
-{
-    return degrees * 0.017453292f;
-}
+f32 DegreesToRadians(f32 degrees) { return degrees * 0.017453292f; }
 
 // The symmetric frustum with its rows stored one after the other; the
 // pipeline reads it by columns, which keeps the far value from clipping.

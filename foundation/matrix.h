@@ -33,8 +33,8 @@ struct Camera
     vec4 LookAt;
 };
 
-mat4 MakeMat4(f32 m0, f32 m1, f32 m2, f32 m3, f32 m4, f32 m5, f32 m6, f32 m7, f32 m8, f32 m9, f32 m10, f32 m11,
-              f32 m12, f32 m13, f32 m14, f32 m15);
+mat4 MakeMat4(f32 m0, f32 m1, f32 m2, f32 m3, f32 m4, f32 m5, f32 m6, f32 m7, f32 m8, f32 m9, f32 m10, f32 m11, f32 m12,
+              f32 m13, f32 m14, f32 m15);
 mat4 operator*(const mat4& a, const mat4& b);
 // The row reading: r[i] = sum over j of m[4i + j] * v[j].
 vec4 operator*(const mat4& m, vec4 v);

@@ -120,10 +120,7 @@ inline rect RectFromCorners(f32 x0, f32 y0, f32 x1, f32 y1)
 {
     return {{Min(x0, x1), Min(y0, y1)}, {Max(x0, x1), Max(y0, y1)}};
 }
-inline rect RectFromPositionAndSize(f32 x, f32 y, f32 width, f32 height)
-{
-    return {{x, y}, {x + width, y + height}};
-}
+inline rect RectFromPositionAndSize(f32 x, f32 y, f32 width, f32 height) { return {{x, y}, {x + width, y + height}}; }
 inline rect InsetRect(rect r, f32 d) { return {{r.min.x + d, r.min.y + d}, {r.max.x - d, r.max.y - d}}; }
 inline rect IntersectRects(rect a, rect b)
 {
@@ -135,7 +132,4 @@ inline void ClipRect(rect* r, rect b) { *r = IntersectRects(*r, b); }
 
 // 0xAARRGGBB: in memory on a little-endian machine the bytes are b, g, r, a,
 // the texel layout that the renderer uploads.
-inline u32 PackColor(u8 r, u8 g, u8 b, u8 a)
-{
-    return ((u32)a << 24) | ((u32)r << 16) | ((u32)g << 8) | (u32)b;
-}
+inline u32 PackColor(u8 r, u8 g, u8 b, u8 a) { return ((u32)a << 24) | ((u32)r << 16) | ((u32)g << 8) | (u32)b; }

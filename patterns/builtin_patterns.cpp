@@ -44,6 +44,5 @@ void SolidUpdate(Sculpture* sculpture, void* state, f32 dt)
 {
     (void)dt;
     vec4 color = *(const vec4*)state;
-    for (s32 i = 0; i < sculpture->LightCount; ++i)
-        sculpture->Lights[i].Color = color;
+    for (s32 i = 0; i < sculpture->LightCount; ++i) sculpture->Lights[i].Color = color;
 }

@@ -54,8 +54,7 @@ static void DrawPatternListPanel(PanelResult panel, f32 rowHeight, PatternSystem
     }
 }
 
-static void DrawControlsPanel(PanelResult panel, PatternSystem* system, InterfaceConfig style,
-                              const InputState* input)
+static void DrawControlsPanel(PanelResult panel, PatternSystem* system, InterfaceConfig style, const InputState* input)
 {
     if (system->Current < 0 || system->Current >= system->PatternCount) return;
     s32 currentId = system->Patterns[system->Current].Id;

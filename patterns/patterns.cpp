@@ -35,8 +35,7 @@ void AddPattern(const PatternKind* kind, PatternSystem* system, Sculpture* sculp
 void RemovePattern(s32 index, PatternSystem* system)
 {
     Invariant(index >= 0 && index < system->PatternCount, "removal index out of range");
-    for (s32 i = index + 1; i < system->PatternCount; ++i)
-        system->Patterns[i - 1] = system->Patterns[i];
+    for (s32 i = index + 1; i < system->PatternCount; ++i) system->Patterns[i - 1] = system->Patterns[i];
     system->PatternCount -= 1;
     // The pattern below the removed one takes over; at index 0 nothing plays.
     if (system->Current >= index) system->Current -= 1;
@@ -73,8 +72,7 @@ static s32 FindControlSlot(const PatternSystem* system)
     return slot;
 }
 
-void RegisterOscillatorControl(Oscillator* oscillator, s32 mode, f32 period, s32 patternId,
-                               PatternSystem* system)
+void RegisterOscillatorControl(Oscillator* oscillator, s32 mode, f32 period, s32 patternId, PatternSystem* system)
 {
     // The value starts at 0 so that an oscillator without a control (the
     // guard below) still reads as a still boundary.
@@ -99,10 +97,8 @@ void AdvanceOscillator(Oscillator* oscillator, f32 dt)
     // precision from the double time, so it keeps moving after days.
     oscillator->Time = oscillator->Time + (f64)dt;
     f64 x = oscillator->Time / (f64)oscillator->Period;
-    if (oscillator->Mode == OscillatorMode_Sine)
-        oscillator->Value = (f32)sin(x * (f64)6.2831855f);
-    else
-        oscillator->Value = (f32)x;
+    if (oscillator->Mode == OscillatorMode_Sine) oscillator->Value = (f32)sin(x * (f64)6.2831855f);
+    else oscillator->Value = (f32)x;
 }
 
 void UpdatePatternControls(PatternSystem* system, f32 dt)
@@ -110,8 +106,7 @@ void UpdatePatternControls(PatternSystem* system, f32 dt)
     for (s32 i = 0; i < system->ControlCount; ++i)
     {
         PatternControl* control = &system->Controls[i];
-        if (control->Type == PatternControlType_Oscillator)
-            AdvanceOscillator((Oscillator*)control->State, dt);
+        if (control->Type == PatternControlType_Oscillator) AdvanceOscillator((Oscillator*)control->State, dt);
     }
 }
 
@@ -123,10 +118,8 @@ void StepSequencer(PatternSystem* system, f32 dt)
     if (system->StepTimer >= system->StepDuration)
     {
         system->Current += 1;
-        if (system->PatternCount == 0)
-            system->Current = -1;
-        else if (system->Current >= system->PatternCount)
-            system->Current = 0;
+        if (system->PatternCount == 0) system->Current = -1;
+        else if (system->Current >= system->PatternCount) system->Current = 0;
         system->StepTimer = 0.0f;
     }
 

@@ -84,10 +84,10 @@ static const struct
     u8 VirtualKey;
     u8 Key;
 } FixedVirtualKeys[] = {
-    {0x20, KeyCode_Space},     {0x09, KeyCode_Tab},      {0x14, KeyCode_CapsLock},  {0xA0, KeyCode_LeftShift},
+    {0x20, KeyCode_Space},      {0x09, KeyCode_Tab},      {0x14, KeyCode_CapsLock},  {0xA0, KeyCode_LeftShift},
     {0xA1, KeyCode_RightShift}, {0xA2, KeyCode_LeftCtrl}, {0xA3, KeyCode_RightCtrl}, {0x12, KeyCode_Alt},
-    {0x21, KeyCode_PageUp},    {0x22, KeyCode_PageDown}, {0x08, KeyCode_Backspace}, {0x2E, KeyCode_Delete},
-    {0x0D, KeyCode_Enter},     {0x26, KeyCode_UpArrow},  {0x28, KeyCode_DownArrow}, {0x25, KeyCode_LeftArrow},
+    {0x21, KeyCode_PageUp},     {0x22, KeyCode_PageDown}, {0x08, KeyCode_Backspace}, {0x2E, KeyCode_Delete},
+    {0x0D, KeyCode_Enter},      {0x26, KeyCode_UpArrow},  {0x28, KeyCode_DownArrow}, {0x25, KeyCode_LeftArrow},
     {0x27, KeyCode_RightArrow},
 };
 

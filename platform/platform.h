@@ -35,6 +35,7 @@ void SwapWindowBuffers(PlatformWindow window);
 
 //~ Input
 
+// clang-format off
 enum KeyCode
 {
     KeyCode_Space = 1,
@@ -103,6 +104,7 @@ enum KeyCode
     KeyCode_MouseRightButton = 138,
     KeyCode_Count = 139
 };
+// clang-format on
 
 struct InputFrame
 {
@@ -144,7 +146,7 @@ enum FileProblem
     FileProblem_Unreadable, // there but not openable or readable; SystemError says why
     FileProblem_TooLarge,   // 4 GiB or more
     FileProblem_NoMemory,
-    FileProblem_Empty       // 0 bytes, which reads as nothing, as a missing file does
+    FileProblem_Empty // 0 bytes, which reads as nothing, as a missing file does
 };
 
 struct FileContents

@@ -28,32 +28,32 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
     {
         switch (message.message)
         {
-            // A close request taken from the queue only posts the quit
-            // message; it does not close the window.
-            case WM_CLOSE: PostQuitMessage(0); break;
+        // A close request taken from the queue only posts the quit
+        // message; it does not close the window.
+        case WM_CLOSE: PostQuitMessage(0); break;
 
-            // Key messages are never dispatched, so the system's own key
-            // handling (menu activation, Alt+F4) does not take place.
-            case WM_KEYDOWN:
-            case WM_KEYUP:
-            case WM_SYSKEYDOWN:
-            case WM_SYSKEYUP:
-                // A key without an index becomes character messages, which
-                // the system queues and this same loop takes.
-                if (HandleKeyMessage(input, (u32)message.wParam, MessageKeyIsDown(message.lParam)))
-                    TranslateMessage(&message);
-                break;
-
-            case WM_CHAR:
-                HandleCharacterMessage(input, (s8)(message.wParam & 0xFF), MessageKeyIsDown(message.lParam));
-                break;
-
-            case WM_MOUSEWHEEL: break;
-
-            default:
+        // Key messages are never dispatched, so the system's own key
+        // handling (menu activation, Alt+F4) does not take place.
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+            // A key without an index becomes character messages, which
+            // the system queues and this same loop takes.
+            if (HandleKeyMessage(input, (u32)message.wParam, MessageKeyIsDown(message.lParam)))
                 TranslateMessage(&message);
-                DispatchMessageA(&message);
-                break;
+            break;
+
+        case WM_CHAR:
+            HandleCharacterMessage(input, (s8)(message.wParam & 0xFF), MessageKeyIsDown(message.lParam));
+            break;
+
+        case WM_MOUSEWHEEL: break;
+
+        default:
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            break;
         }
     }
 }

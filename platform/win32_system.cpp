@@ -61,8 +61,8 @@ void FindProgramPlaces(const char* path, ProgramPlaces* places)
 
 void DescribeSystemError(s32 error, char* buffer, u32 bufferSize)
 {
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)error,
-                                  0, buffer, bufferSize, nullptr);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)error, 0,
+                                  buffer, bufferSize, nullptr);
     if (length == 0)
     {
         snprintf(buffer, bufferSize, "error %d", (int)error);

@@ -19,8 +19,8 @@ b32 OpenWindow(PlatformWindow* window, const char* title, const char* className,
     if (RegisterClassA(&windowClass) == 0) return false;
 
     // A null handle is stored too: the first UpdateWindowSize stops on it.
-    HWND handle = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, width, height, nullptr, nullptr, instance, nullptr);
+    HWND handle = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  width, height, nullptr, nullptr, instance, nullptr);
     window->Handle = OpaqueWindow(handle);
     window->CloseCallback = closeCallback;
 

@@ -37,7 +37,4 @@ PlatformWindow* FindWindowByHandle(NativeWindowHandle handle)
     return nullptr;
 }
 
-void ResetWindowRegistry()
-{
-    memset(&Registry, 0, sizeof(Registry));
-}
+void ResetWindowRegistry() { memset(&Registry, 0, sizeof(Registry)); }

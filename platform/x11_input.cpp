@@ -2,12 +2,12 @@
 // window's key, close and destroy events through the portable input rules.
 #include "platform/x11_internal.h"
 
-
 //~ Key identities
 
 // Unshifted key syms to the Win32 virtual-key numbers of the key table, so
 // that every backend shares the one translation. Letters, digits, number-pad
 // digits and function keys are ranges, handled below.
+// clang-format off
 static const struct
 {
     KeySym Sym;
@@ -34,6 +34,7 @@ static const struct
     {XK_period, 0xBE},       {XK_slash, 0xBF},        {XK_grave, 0xC0},        {XK_bracketleft, 0xDB},
     {XK_backslash, 0xDC},    {XK_bracketright, 0xDD}, {XK_apostrophe, 0xDE},
 };
+// clang-format on
 
 static u32 VirtualKeyFromKeySym(KeySym sym)
 {
@@ -154,33 +155,32 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
     {
         switch (event.type)
         {
-            case KeyPress:
-            case KeyRelease:
-                RefreshKeyboardMap(&keyboardMap);
-                HandleKeyEvent(input, &event.xkey);
-                break;
+        case KeyPress:
+        case KeyRelease:
+            RefreshKeyboardMap(&keyboardMap);
+            HandleKeyEvent(input, &event.xkey);
+            break;
 
-            // The close box of a window manager: the window is destroyed,
-            // which reaches the close callback.
-            case ClientMessage:
-                if (event.xclient.message_type == X11.WmProtocols &&
-                    (Atom)event.xclient.data.l[0] == X11.WmDeleteWindow)
-                {
-                    CloseX11Window(native);
-                }
-                break;
+        // The close box of a window manager: the window is destroyed,
+        // which reaches the close callback.
+        case ClientMessage:
+            if (event.xclient.message_type == X11.WmProtocols && (Atom)event.xclient.data.l[0] == X11.WmDeleteWindow)
+            {
+                CloseX11Window(native);
+            }
+            break;
 
-            // Tools such as xdotool remap keys on the fly.
-            case MappingNotify: NoteKeyboardMapChange(&keyboardMap, &event.xmapping); break;
+        // Tools such as xdotool remap keys on the fly.
+        case MappingNotify: NoteKeyboardMapChange(&keyboardMap, &event.xmapping); break;
 
-            // Only the server's own word ends the window: any client may send
-            // a DestroyNotify (send_event set) for a window that still exists.
-            case DestroyNotify:
-                if (!event.xdestroywindow.send_event && event.xdestroywindow.window == native->Handle)
-                    HandleWindowDestroyed(native);
-                break;
+        // Only the server's own word ends the window: any client may send
+        // a DestroyNotify (send_event set) for a window that still exists.
+        case DestroyNotify:
+            if (!event.xdestroywindow.send_event && event.xdestroywindow.window == native->Handle)
+                HandleWindowDestroyed(native);
+            break;
 
-            default: break;
+        default: break;
         }
     }
     RefreshKeyboardMap(&keyboardMap);

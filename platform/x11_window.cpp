@@ -153,15 +153,14 @@ static void ConnectToServer()
     // for, which glXChooseVisual reads as "prefer none". Where no visual has
     // alpha, the closest one without it will do, as Win32 picks the closest
     // pixel format.
-    int withAlpha[] = {GLX_RGBA,       GLX_DOUBLEBUFFER, GLX_RED_SIZE,   8, GLX_GREEN_SIZE, 8,
-                       GLX_BLUE_SIZE, 8,                GLX_ALPHA_SIZE, 8, None};
+    int withAlpha[] = {
+        GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, None};
     int withoutAlpha[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
     X11.VisualInfo = glXChooseVisual(display, X11.Screen, withAlpha);
     if (!X11.VisualInfo) X11.VisualInfo = glXChooseVisual(display, X11.Screen, withoutAlpha);
     if (!X11.VisualInfo) StopWithMessage("GLX: no double-buffered RGBA visual on this display", nullptr);
 
-    X11.ColorMap =
-        XCreateColormap(display, RootWindow(display, X11.Screen), X11.VisualInfo->visual, AllocNone);
+    X11.ColorMap = XCreateColormap(display, RootWindow(display, X11.Screen), X11.VisualInfo->visual, AllocNone);
     X11.WmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
     X11.WmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     X11.NetWmName = XInternAtom(display, "_NET_WM_NAME", False);
@@ -271,8 +270,7 @@ b32 OpenWindow(PlatformWindow* window, const char* title, const char* className,
     s32 clientWidth = width > 0 ? width : 1;
     s32 clientHeight = height > 0 ? height : 1;
     X11ErrorTrap trap = BeginX11ErrorTrap();
-    Window handle =
-        CreateNativeWindow(clientWidth, clientHeight, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    Window handle = CreateNativeWindow(clientWidth, clientHeight, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
     b32 created = EndX11ErrorTrap(trap) && handle != 0;
     if (!created) return false;
 

@@ -108,8 +108,8 @@ FontAtlas BakeFontAtlas(const FontFace* font, u32 pixelHeight, u32 atlasSize, Me
 
         // The rectangle takes in the 2-texel gap on the left and below only.
         glyph.UvMin = {(f32)(cursorX - 2) / (f32)atlas.Width, (f32)(cursorY - 2) / (f32)atlas.Height};
-        glyph.UvMax = glyph.UvMin + vec2{(f32)(glyphWidth + 2) / (f32)atlas.Width,
-                                         (f32)(glyphHeight + 2) / (f32)atlas.Height};
+        glyph.UvMax =
+            glyph.UvMin + vec2{(f32)(glyphWidth + 2) / (f32)atlas.Width, (f32)(glyphHeight + 2) / (f32)atlas.Height};
         cursorX += TruncateCursorStep((f32)glyph.Advance * atlas.Scale + 2.0f);
 
         atlas.Characters[i] = (u8)code;
@@ -149,9 +149,8 @@ void DrawString(const char* text, FontAtlas* atlas, s32 size, vec2 position, con
         f32 x1 = x0 + (f32)(glyph.X1 - glyph.X0) * ratio;
         f32 y1 = y0 + (f32)(glyph.Y1 - glyph.Y0) * ratio;
         atlas->TextureHandle = DrawTexturedQuad(atlas->TextureHandle, (s32)atlas->Width, (s32)atlas->Height,
-                                                (const void*)atlas->Pixels, color.x, color.y, color.z, color.w, x0,
-                                                y0, x1, y1, glyph.UvMin.x, glyph.UvMin.y, glyph.UvMax.x,
-                                                glyph.UvMax.y);
+                                                (const void*)atlas->Pixels, color.x, color.y, color.z, color.w, x0, y0,
+                                                x1, y1, glyph.UvMin.x, glyph.UvMin.y, glyph.UvMax.x, glyph.UvMax.y);
         pen.x += (f32)glyph.Advance * atlas->Scale * ratio;
     }
 }

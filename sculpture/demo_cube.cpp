@@ -10,8 +10,7 @@ const f32 WobbleAmplitude = 25.0f;
 
 // Corners 0 to 3 form the top face, corner k + 4 lies straight below corner k.
 const f32 CornerSigns[DemoCubeNodeCount][3] = {
-    {+1, +1, +1}, {-1, +1, +1}, {-1, +1, -1}, {+1, +1, -1},
-    {+1, -1, +1}, {-1, -1, +1}, {-1, -1, -1}, {+1, -1, -1},
+    {+1, +1, +1}, {-1, +1, +1}, {-1, +1, -1}, {+1, +1, -1}, {+1, -1, +1}, {-1, -1, +1}, {-1, -1, -1}, {+1, -1, -1},
 };
 
 // Top ring, vertical edges, bottom ring; each strip is laid out from the node
@@ -32,8 +31,7 @@ vec4 BaseCorner(s32 k)
 void CreateDemoCube(Sculpture* sculpture, MemoryArena* permanentArena)
 {
     vec4 corners[DemoCubeNodeCount];
-    for (s32 k = 0; k < DemoCubeNodeCount; ++k)
-        corners[k] = BaseCorner(k);
+    for (s32 k = 0; k < DemoCubeNodeCount; ++k) corners[k] = BaseCorner(k);
 
     sculpture->NodeCount = DemoCubeNodeCount;
     sculpture->Nodes = PushArray<LedNode>(permanentArena, DemoCubeNodeCount);
@@ -41,8 +39,7 @@ void CreateDemoCube(Sculpture* sculpture, MemoryArena* permanentArena)
     {
         // Top corners start two strips each, bottom corners one.
         s32 stripsFromNode = (k < 4) ? 2 : 1;
-        InitLedNode(&sculpture->Nodes[k], corners[k], stripsFromNode * DemoCubeLightsPerStrip,
-                    permanentArena);
+        InitLedNode(&sculpture->Nodes[k], corners[k], stripsFromNode * DemoCubeLightsPerStrip, permanentArena);
     }
 
     sculpture->StripCount = DemoCubeStripCount;
@@ -68,12 +65,10 @@ void AnimateDemoCube(Sculpture* sculpture, f64 t)
     f32 s = (f32)sin(t);
     f32 c = (f32)cos(t);
     const vec4 offsets[DemoCubeNodeCount] = {
-        {s, c, 0, 0}, {c, s, 0, 0}, {0, c, 0, 0}, {c, 0, s, 0},
-        {s, c, 0, 0}, {s, s, 0, 0}, {c, 0, c, 0}, {c, 0, s, 0},
+        {s, c, 0, 0}, {c, s, 0, 0}, {0, c, 0, 0}, {c, 0, s, 0}, {s, c, 0, 0}, {s, s, 0, 0}, {c, 0, c, 0}, {c, 0, s, 0},
     };
     vec4 moved[DemoCubeNodeCount];
-    for (s32 k = 0; k < DemoCubeNodeCount; ++k)
-        moved[k] = BaseCorner(k) + offsets[k] * WobbleAmplitude;
+    for (s32 k = 0; k < DemoCubeNodeCount; ++k) moved[k] = BaseCorner(k) + offsets[k] * WobbleAmplitude;
 
     for (s32 j = 0; j < DemoCubeStripCount; ++j)
         SetLedStripEndpoints(&sculpture->Strips[j], moved[StripCorners[j][0]], moved[StripCorners[j][1]]);

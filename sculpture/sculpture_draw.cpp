@@ -7,8 +7,8 @@
 
 static void DrawSquareAt(vec4 position)
 {
-    DrawQuad3D(position.x - 1.0f, position.y - 1.0f, position.x + 1.0f, position.y + 1.0f, position.z, 0.0f, 0.0f,
-               1.0f, 1.0f);
+    DrawQuad3D(position.x - 1.0f, position.y - 1.0f, position.x + 1.0f, position.y + 1.0f, position.z, 0.0f, 0.0f, 1.0f,
+               1.0f);
 }
 
 void DrawSculpture(const Sculpture* sculpture)

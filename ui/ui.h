@@ -51,5 +51,4 @@ ButtonResult Button(vec2 min, vec2 max, const char* label, InterfaceConfig confi
                     s32 selected);
 ListRowResult ListRow(vec2 min, vec2 max, const char* label, const char* const* sideLabels, s32 selected,
                       InterfaceConfig config, const InputState* input);
-SliderResult Slider(vec2 min, vec2 max, const char* label, f32 value, InterfaceConfig config,
-                    const InputState* input);
+SliderResult Slider(vec2 min, vec2 max, const char* label, f32 value, InterfaceConfig config, const InputState* input);

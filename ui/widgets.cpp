@@ -81,10 +81,8 @@ ButtonResult Button(vec2 min, vec2 max, const char* label, InterfaceConfig confi
     {
         // Only the frame in which the button goes down over the widget presses
         // it; holding it there shows the hover colour, which replaces selected.
-        if (KeyWentDown(KeyCode_MouseLeftButton, input))
-            result.Pressed = 1;
-        else
-            color = config.ButtonHoverColor;
+        if (KeyWentDown(KeyCode_MouseLeftButton, input)) result.Pressed = 1;
+        else color = config.ButtonHoverColor;
     }
 
     BeginFlatRectangles();
@@ -114,7 +112,8 @@ ListRowResult ListRow(vec2 min, vec2 max, const char* label, const char* const* 
 
     // A square inset by the margin from the row's top, bottom and right edges.
     vec2 sideMin = max - vec2{side + margin.x, side + margin.y};
-    ButtonResult sideButton = Button(sideMin, sideMin + vec2{side, side}, sideLabels ? sideLabels[0] : nullptr, config, input, 0);
+    ButtonResult sideButton =
+        Button(sideMin, sideMin + vec2{side, side}, sideLabels ? sideLabels[0] : nullptr, config, input, 0);
     if (sideButton.Pressed)
     {
         result.Pressed = 1;
@@ -125,8 +124,7 @@ ListRowResult ListRow(vec2 min, vec2 max, const char* label, const char* const* 
     return result;
 }
 
-SliderResult Slider(vec2 min, vec2 max, const char* label, f32 value, InterfaceConfig config,
-                    const InputState* input)
+SliderResult Slider(vec2 min, vec2 max, const char* label, f32 value, InterfaceConfig config, const InputState* input)
 {
     vec4 background = config.ButtonColor;
     vec4 fillColor = config.ButtonSelectedColor;

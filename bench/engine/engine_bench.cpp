@@ -57,8 +57,7 @@ void BuildBigSculpture(BigSculpture* big, s32 lightCount)
     }
     model->Lights = PushArray<Led>(&big->Arena, (u32)model->LightCount);
     s32 index = 0;
-    for (s32 j = 0; j < stripCount; ++j)
-        index = LayOutLedStrip(&model->Strips[j], &model->Nodes[j], model, index);
+    for (s32 j = 0; j < stripCount; ++j) index = LayOutLedStrip(&model->Strips[j], &model->Nodes[j], model, index);
 }
 
 //- The engine's passes
@@ -74,10 +73,7 @@ void EnginePlacement(BigSculpture* big, f32 t)
     PlaceLightsAlongStrips(model);
 }
 
-void EngineSine(BigSculpture* big, Oscillator* oscillator)
-{
-    SineUpdate(&big->Model, oscillator, 0.016f);
-}
+void EngineSine(BigSculpture* big, Oscillator* oscillator) { SineUpdate(&big->Model, oscillator, 0.016f); }
 
 //- The plain passes: the same loads and stores, no arithmetic
 
@@ -96,16 +92,14 @@ void PlainPlacement(BigSculpture* big)
         vec4 start = strip->StartPoint;
         (void)strip->EndPoint;
         const s32_unaligned* indices = strip->LightIndices;
-        for (s32 i = 0; i < strip->LightCount; ++i)
-            lights[indices[i]].Position = start;
+        for (s32 i = 0; i < strip->LightCount; ++i) lights[indices[i]].Position = start;
     }
 }
 
 void PlainSine(BigSculpture* big)
 {
     Led* lights = big->Model.Lights;
-    for (s32 i = 0; i < big->Model.LightCount; ++i)
-        lights[i].Color = lights[i].Position;
+    for (s32 i = 0; i < big->Model.LightCount; ++i) lights[i].Color = lights[i].Position;
 }
 
 //- Timing both in turn

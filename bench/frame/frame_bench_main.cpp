@@ -160,17 +160,17 @@ static int ParseOptions(int count, char** words, BenchOptions* options)
 
 static void PrintHeader()
 {
-    printf("%-4s %-9s %8s %9s %9s %7s %7s %6s %6s %9s %8s %7s %7s\n", "run", "program", "period/", "mean",
-           "p99|dev|", "max", "in swap", "CPU", "CPU", "launch to", "peak RSS", "anon", "file");
-    printf("%-4s %-9s %8s %9s %9s %7s %7s %6s %6s %9s %8s %7s %7s\n", "", "", "16.667", "period ms", "ms",
-           "period", "ms", "s/s", "whole", "frame ms", "MiB", "MiB", "MiB");
+    printf("%-4s %-9s %8s %9s %9s %7s %7s %6s %6s %9s %8s %7s %7s\n", "run", "program", "period/", "mean", "p99|dev|",
+           "max", "in swap", "CPU", "CPU", "launch to", "peak RSS", "anon", "file");
+    printf("%-4s %-9s %8s %9s %9s %7s %7s %6s %6s %9s %8s %7s %7s\n", "", "", "16.667", "period ms", "ms", "period",
+           "ms", "s/s", "whole", "frame ms", "MiB", "MiB", "MiB");
 }
 
 static void PrintRow(u32 run, const char* name, const FrameFigures& f)
 {
-    printf("%-4u %-9s %8.4f %9.3f %9.3f %7.2f %7.3f %6.3f %6.3f %9.1f %8.1f %7.1f %7.1f\n", run, name,
-           f.PeriodRatio, f.MeanPeriodMs, f.P99DeviationMs, f.MaxPeriodMs, f.MeanSwapMs, f.CpuPerSecond,
-           f.LifetimeCpuPerSecond, f.LaunchMs, f.PeakRssMiB, f.AnonRssMiB, f.FileRssMiB);
+    printf("%-4u %-9s %8.4f %9.3f %9.3f %7.2f %7.3f %6.3f %6.3f %9.1f %8.1f %7.1f %7.1f\n", run, name, f.PeriodRatio,
+           f.MeanPeriodMs, f.P99DeviationMs, f.MaxPeriodMs, f.MeanSwapMs, f.CpuPerSecond, f.LifetimeCpuPerSecond,
+           f.LaunchMs, f.PeakRssMiB, f.AnonRssMiB, f.FileRssMiB);
 }
 
 // The program against the minimal program in the same run.
@@ -202,24 +202,21 @@ static ProfileFigures Profiles[Subject_Count];
 static f64 MedianOfFigure(u32 runs, u32 subject, f64 FrameFigures::*field)
 {
     f64 column[MaxRuns];
-    for (u32 r = 0; r < runs; r += 1)
-        column[r] = Figures[r][subject].*field;
+    for (u32 r = 0; r < runs; r += 1) column[r] = Figures[r][subject].*field;
     return Median(column, runs);
 }
 
 static f64 MedianOfComparison(u32 runs, f64 Comparison::*field)
 {
     f64 column[MaxRuns];
-    for (u32 r = 0; r < runs; r += 1)
-        column[r] = Comparisons[r].*field;
+    for (u32 r = 0; r < runs; r += 1) column[r] = Comparisons[r].*field;
     return Median(column, runs);
 }
 
 static f64 MedianOfResident(u32 runs, u32 subject, u32 share)
 {
     f64 column[MaxRuns];
-    for (u32 r = 0; r < runs; r += 1)
-        column[r] = Figures[r][subject].ShareRssMiB[share];
+    for (u32 r = 0; r < runs; r += 1) column[r] = Figures[r][subject].ShareRssMiB[share];
     return Median(column, runs);
 }
 
@@ -313,8 +310,8 @@ static void PrintProfile(u32 runs, u32 frames)
     const ProfileFigures& minimal = Profiles[Subject_Minimal];
     printf("\nWhere the CPU goes: one launch of each under perf record (1 kHz), %u frames\n", frames);
     printf("%-30s %31s   %31s\n", "", "frames, CPU s/s", "before the first frame, CPU ms");
-    printf("%-30s %10s %10s %10s   %10s %10s %10s\n", "", "lumarind", "minimal", "difference", "lumarind",
-           "minimal", "difference");
+    printf("%-30s %10s %10s %10s   %10s %10s %10s\n", "", "lumarind", "minimal", "difference", "lumarind", "minimal",
+           "difference");
     f64 sums[4] = {};
     for (u32 s = 0; s < Share_Count; s += 1)
     {
@@ -362,21 +359,22 @@ static void PrintCauses(b32 profiled, const f64* residentProgram, const f64* res
 
 //~ Runs
 
-static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    return remove(path);
-}
+static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
-static void RemoveTree(const char* path)
-{
-    nftw(path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
+static void RemoveTree(const char* path) { nftw(path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
 int main(int count, char** words)
 {
-    BenchOptions options = {
-        LUMARIND_FRAME_PROGRAM, LUMARIND_FRAME_MINIMAL, LUMARIND_FRAME_SHIM, nullptr, 600, 3, 0,
-        ShaderCache_Warm,       true,    1800};
+    BenchOptions options = {LUMARIND_FRAME_PROGRAM,
+                            LUMARIND_FRAME_MINIMAL,
+                            LUMARIND_FRAME_SHIM,
+                            nullptr,
+                            600,
+                            3,
+                            0,
+                            ShaderCache_Warm,
+                            true,
+                            1800};
     int parsed = ParseOptions(count, words, &options);
     if (parsed <= 0)
     {
@@ -400,10 +398,8 @@ int main(int count, char** words)
     const char* programs[Subject_Count] = {options.Minimal, options.Program};
     printf("Frame benchmark: %u swaps per launch, %u runs, periods and CPU from swap %u on, shader cache %s, "
            "%ld processors\n",
-           options.Frames, options.Runs, options.Warmup, CacheNames[options.Cache],
-           sysconf(_SC_NPROCESSORS_ONLN));
-    printf("  lumarind: %s\n  minimal:  %s\n  shim:     %s\n\n", options.Program, options.Minimal,
-           options.Shim);
+           options.Frames, options.Runs, options.Warmup, CacheNames[options.Cache], sysconf(_SC_NPROCESSORS_ONLN));
+    printf("  lumarind: %s\n  minimal:  %s\n  shim:     %s\n\n", options.Program, options.Minimal, options.Shim);
     fflush(stdout);
 
     b32 measured = true;
@@ -416,8 +412,7 @@ int main(int count, char** words)
             LaunchOptions launch = {
                 programs[subject], WindowNames[subject], options.Shim, logPath, cache, 60, 30000, nullptr};
             LaunchRecord record = LaunchForFrames(launch);
-            if (!record.Ok)
-                fprintf(stderr, "frame bench: warming %s: %s\n", SubjectNames[subject], record.Failure);
+            if (!record.Ok) fprintf(stderr, "frame bench: warming %s: %s\n", SubjectNames[subject], record.Failure);
             measured = record.Ok;
             FreeLaunchRecord(&record);
         }
@@ -447,8 +442,7 @@ int main(int count, char** words)
             LaunchRecord record = LaunchForFrames(launch);
             if (!record.Ok)
             {
-                fprintf(stderr, "frame bench: run %u, %s: %s\n", run + 1, SubjectNames[subject],
-                        record.Failure);
+                fprintf(stderr, "frame bench: run %u, %s: %s\n", run + 1, SubjectNames[subject], record.Failure);
                 measured = false;
             }
             else if (record.ExitCode != 0)

@@ -38,8 +38,7 @@ FrameFigures MeasureFrames(const LaunchRecord& record, u32 warmup)
     figures.PeakRssMiB = (f64)record.PeakRssKiB / 1024.0;
     figures.AnonRssMiB = (f64)record.AnonRssKiB / 1024.0;
     figures.FileRssMiB = (f64)record.FileRssKiB / 1024.0;
-    for (u32 s = 0; s < Share_Count; s += 1)
-        figures.ShareRssMiB[s] = (f64)record.ShareRssKiB[s] / 1024.0;
+    for (u32 s = 0; s < Share_Count; s += 1) figures.ShareRssMiB[s] = (f64)record.ShareRssKiB[s] / 1024.0;
     f64 lifetime = (f64)(record.ReapedNs - record.ExecNs) * 1e-9;
     figures.LifetimeCpuPerSecond = lifetime > 0 ? record.LifetimeCpuSeconds / lifetime : 0;
     if (record.SwapCount < warmup + 2) return figures;

@@ -187,8 +187,7 @@ static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
     // library list; the preloaded library comes before it but is harmless.
     char sanitizer[512];
     const char* given = getenv("ASAN_OPTIONS");
-    snprintf(sanitizer, sizeof(sanitizer), "%s%sverify_asan_link_order=0", given ? given : "",
-             given ? ":" : "");
+    snprintf(sanitizer, sizeof(sanitizer), "%s%sverify_asan_link_order=0", given ? given : "", given ? ":" : "");
     setenv("ASAN_OPTIONS", sanitizer, 1);
     *execNs = ClockNs();
     if (options.ProfilePath)
@@ -196,8 +195,9 @@ static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
         // Samples of CPU time at 1 kHz (4 kHz adds about a third to the
         // program's CPU, mostly in the kernel) on CLOCK_MONOTONIC, the clock
         // of the swap log, so that they can be split into start-up and frames.
-        const char* arguments[] = {"perf", "record", "--quiet", "--clockid", "monotonic", "--freq", "1000",
-                                   "--output", options.ProfilePath, "--", "env", preload, options.Program, nullptr};
+        const char* arguments[] = {"perf",          "record",   "--quiet",           "--clockid", "monotonic", "--freq",
+                                   "1000",          "--output", options.ProfilePath, "--",        "env",       preload,
+                                   options.Program, nullptr};
         execvp("perf", (char**)arguments);
         fprintf(stderr, "frame bench: cannot run perf: %s (package linux-perf)\n", strerror(errno));
         _exit(127);
@@ -251,8 +251,7 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
     record->ExecNs = *execNs;
     munmap((void*)execNs, sizeof(s64));
     if (ended)
-        return Fail(record, "%s ended (status %d) before %u swaps", options.Program, record->ExitCode,
-                    options.Frames);
+        return Fail(record, "%s ended (status %d) before %u swaps", options.Program, record->ExitCode, options.Frames);
 
     pid_t subject = options.ProfilePath ? FirstChild(pid) : pid;
     if (subject > 0)
@@ -269,10 +268,8 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
         record->Killed = true;
     }
     if (!logged)
-        return Fail(record, "%s logged no %u swaps in %d ms", options.Program, options.Frames,
-                    options.TimeoutMs);
-    if (!ReadSwapLog(options.LogPath, record))
-        return Fail(record, "the swap log %s is unreadable", options.LogPath);
+        return Fail(record, "%s logged no %u swaps in %d ms", options.Program, options.Frames, options.TimeoutMs);
+    if (!ReadSwapLog(options.LogPath, record)) return Fail(record, "the swap log %s is unreadable", options.LogPath);
     if (record->SwapCount != options.Frames)
         return Fail(record, "the swap log holds %u swaps, not %u", record->SwapCount, options.Frames);
     if (record->Killed) return Fail(record, "%s did not end after the close request", options.Program);

@@ -25,17 +25,17 @@ struct LaunchRecord
     char Failure[200]; // why not, when not Ok
     SwapRecord* Swaps; // malloc'd, SwapCount of them; FreeLaunchRecord releases it
     u32 SwapCount;
-    s64 ExecNs;             // CLOCK_MONOTONIC just before execv
-    s64 ReapedNs;           // when the ended process was reaped
-    s64 PeakRssKiB;         // VmHWM once the swaps were logged
-    s64 AnonRssKiB;         // RssAnon then: the heap, the arenas and the driver's own memory
-    s64 FileRssKiB;         // RssFile then: pages of the executable and the libraries
+    s64 ExecNs;                   // CLOCK_MONOTONIC just before execv
+    s64 ReapedNs;                 // when the ended process was reaped
+    s64 PeakRssKiB;               // VmHWM once the swaps were logged
+    s64 AnonRssKiB;               // RssAnon then: the heap, the arenas and the driver's own memory
+    s64 FileRssKiB;               // RssFile then: pages of the executable and the libraries
     s64 ShareRssKiB[Share_Count]; // the resident pages then, by what they belong to (smaps)
     char Executable[512];         // the program's executable as the kernel names it (/proc/<pid>/exe)
-    s64 MaxRssKiB;          // ru_maxrss of the ended process
-    f64 LifetimeCpuSeconds; // user + system time of the whole process
-    s32 ExitCode;           // its exit status, 128 + signal when one ended it
-    b32 Killed;             // it did not end after the close request
+    s64 MaxRssKiB;                // ru_maxrss of the ended process
+    f64 LifetimeCpuSeconds;       // user + system time of the whole process
+    s32 ExitCode;                 // its exit status, 128 + signal when one ended it
+    b32 Killed;                   // it did not end after the close request
 };
 
 // Runs the program once; the record says what happened. The X server is

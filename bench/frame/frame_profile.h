@@ -7,12 +7,12 @@
 struct ProfileFigures
 {
     b32 Ok;
-    u32 FrameSamples;                  // samples between the measured swaps
-    u32 OwnFrameSamples;               // of them in the executable
-    f64 StartupCpuMs[Share_Count];     // CPU before the first swap returned
+    u32 FrameSamples;                   // samples between the measured swaps
+    u32 OwnFrameSamples;                // of them in the executable
+    f64 StartupCpuMs[Share_Count];      // CPU before the first swap returned
     f64 FrameCpuPerSecond[Share_Count]; // CPU seconds per wall second over the measured swaps
-    f64 OwnShare;                      // the executable's part of all frame samples, 0..1
-    f64 OwnShareWhole;                 // the same over the whole launch
+    f64 OwnShare;                       // the executable's part of all frame samples, 0..1
+    f64 OwnShareWhole;                  // the same over the whole launch
 };
 
 // Reads the samples with `perf script`; the record gives the swap times and

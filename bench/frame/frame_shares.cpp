@@ -3,12 +3,18 @@
 
 #include <string.h>
 
-const char* CpuShareNames[Share_Count] = {
-    "own code (executable)", "GL driver (Mesa, dispatch)", "shader compiler (LLVM)", "compiled shaders (JIT)",
-    "C/C++ runtime, loader",  "X libraries",                "other libraries",        "kernel"};
-const char* MemoryShareNames[Share_Count] = {
-    "executable", "GL driver (Mesa, dispatch)", "LLVM", "heap and anonymous maps",
-    "C/C++ runtime, loader", "X libraries", "other files", "-"};
+const char* CpuShareNames[Share_Count] = {"own code (executable)",  "GL driver (Mesa, dispatch)",
+                                          "shader compiler (LLVM)", "compiled shaders (JIT)",
+                                          "C/C++ runtime, loader",  "X libraries",
+                                          "other libraries",        "kernel"};
+const char* MemoryShareNames[Share_Count] = {"executable",
+                                             "GL driver (Mesa, dispatch)",
+                                             "LLVM",
+                                             "heap and anonymous maps",
+                                             "C/C++ runtime, loader",
+                                             "X libraries",
+                                             "other files",
+                                             "-"};
 
 static const char* BaseName(const char* path)
 {
@@ -16,10 +22,7 @@ static const char* BaseName(const char* path)
     return slash ? slash + 1 : path;
 }
 
-static b32 StartsWith(const char* text, const char* start)
-{
-    return strncmp(text, start, strlen(start)) == 0;
-}
+static b32 StartsWith(const char* text, const char* start) { return strncmp(text, start, strlen(start)) == 0; }
 
 static Share ShareOfFile(const char* path, const char* executable)
 {

@@ -18,10 +18,7 @@ static s64 ClockNs()
 }
 
 // As the program's clock: ticks to seconds in single precision.
-static f32 SecondsElapsed(s64 start, s64 end)
-{
-    return (f32)(end - start) / (f32)1000000000;
-}
+static f32 SecondsElapsed(s64 start, s64 end) { return (f32)(end - start) / (f32)1000000000; }
 
 // As the program's sleep: 0 ms gives up the time slice.
 static void SleepMs(s32 milliseconds)
@@ -46,10 +43,8 @@ int main()
     int screen = DefaultScreen(display);
     // The program's visual: 8 bits of alpha where there is one.
     int withAlpha[] = {
-        GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8,
-        None};
-    int withoutAlpha[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                          None};
+        GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, None};
+    int withoutAlpha[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
     XVisualInfo* visual = glXChooseVisual(display, screen, withAlpha);
     if (!visual) visual = glXChooseVisual(display, screen, withoutAlpha);
     if (!visual)
@@ -62,15 +57,14 @@ int main()
     XSetWindowAttributes attributes = {};
     attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     attributes.event_mask = StructureNotifyMask;
-    Window window = XCreateWindow(display, root, 0, 0, 1080, 768, 0, visual->depth, InputOutput,
-                                  visual->visual, CWColormap | CWBorderPixel | CWEventMask, &attributes);
+    Window window = XCreateWindow(display, root, 0, 0, 1080, 768, 0, visual->depth, InputOutput, visual->visual,
+                                  CWColormap | CWBorderPixel | CWEventMask, &attributes);
     XStoreName(display, window, "Lumarind minimal");
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);
     XMapWindow(display, window);
     XEvent event;
-    do
-        XWindowEvent(display, window, StructureNotifyMask, &event);
+    do XWindowEvent(display, window, StructureNotifyMask, &event);
     while (event.type != MapNotify);
 
     GLXContext context = glXCreateContext(display, visual, nullptr, True);

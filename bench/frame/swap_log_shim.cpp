@@ -60,10 +60,8 @@ static void WriteLog()
         whole = WriteAll(fd, line, (size_t)length);
     }
     whole = close(fd) == 0 && whole;
-    if (whole)
-        rename(partPath, LogPath);
-    else
-        unlink(partPath);
+    if (whole) rename(partPath, LogPath);
+    else unlink(partPath);
 }
 
 __attribute__((constructor)) static void ReadSettings()

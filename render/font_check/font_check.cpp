@@ -34,10 +34,7 @@ u32 ReadU16(SpanReader* reader, u64 offset)
     return ((u32)p[0] << 8) | p[1];
 }
 
-s32 ReadS16(SpanReader* reader, u64 offset)
-{
-    return (s16)(u16)ReadU16(reader, offset);
-}
+s32 ReadS16(SpanReader* reader, u64 offset) { return (s16)(u16)ReadU16(reader, offset); }
 
 u32 ReadU32(SpanReader* reader, u64 offset)
 {
@@ -54,8 +51,8 @@ u32 ReadU32(SpanReader* reader, u64 offset)
 
 static b32 IsFontTag(const u8* p)
 {
-    static const u8 Tags[5][4] = {{'1', 0, 0, 0}, {'t', 'y', 'p', '1'}, {'O', 'T', 'T', 'O'}, {0, 1, 0, 0},
-                                  {'t', 'r', 'u', 'e'}};
+    static const u8 Tags[5][4] = {
+        {'1', 0, 0, 0}, {'t', 'y', 'p', '1'}, {'O', 'T', 'T', 'O'}, {0, 1, 0, 0}, {'t', 'r', 'u', 'e'}};
     for (u32 i = 0; i < ArrayCount(Tags); ++i)
     {
         if (p[0] == Tags[i][0] && p[1] == Tags[i][1] && p[2] == Tags[i][2] && p[3] == Tags[i][3])
@@ -133,8 +130,7 @@ static b32 FindTable(const CheckedFont& font, u32 fontStart, u32 tableCount, con
     return false;
 }
 
-static b32 FindRequiredTable(const CheckedFont& font, u32 fontStart, u32 tableCount, const char* tag,
-                             FontSpan* span)
+static b32 FindRequiredTable(const CheckedFont& font, u32 fontStart, u32 tableCount, const char* tag, FontSpan* span)
 {
     b32 present;
     return FindTable(font, fontStart, tableCount, tag, span, &present);

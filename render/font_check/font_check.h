@@ -29,9 +29,9 @@ enum
 // Accepted is false. These are the calls of font_face.h.
 struct FontCheck
 {
-    b32 Accepted;                        // the font set-up may run on these bytes
-    s32 FontOffset;                      // offset of the first font in the file
-    u8 GlyphSound[FontCharacterCount];   // non-zero: character 32 + i may be baked
+    b32 Accepted;                      // the font set-up may run on these bytes
+    s32 FontOffset;                    // offset of the first font in the file
+    u8 GlyphSound[FontCharacterCount]; // non-zero: character 32 + i may be baked
 };
 
 FontCheck CheckFontFile(const u8* data, u32 size);

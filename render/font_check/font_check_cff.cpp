@@ -10,9 +10,9 @@
 struct CffReader
 {
     const u8* Data;
-    u64 Limit;   // end of the CFF table
+    u64 Limit; // end of the CFF table
     b32 Ok;
-    u32 Steps;   // charstring steps run so far
+    u32 Steps; // charstring steps run so far
 };
 
 static const CffBuffer EmptyBuffer = {0, 0, 0};
@@ -25,10 +25,7 @@ static void Fail(CffReader* reader, CffBuffer* b)
     b->Cursor = b->Size;
 }
 
-static b32 FitsInt(s64 value)
-{
-    return value >= INT32_MIN && value <= INT32_MAX;
-}
+static b32 FitsInt(s64 value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
 static u32 Peek8(CffReader* reader, CffBuffer* b)
 {
@@ -63,10 +60,7 @@ static void Seek(CffReader* reader, CffBuffer* b, s64 offset)
     b->Cursor = (s32)offset;
 }
 
-static void Skip(CffReader* reader, CffBuffer* b, s64 count)
-{
-    Seek(reader, b, (s64)b->Cursor + count);
-}
+static void Skip(CffReader* reader, CffBuffer* b, s64 count) { Seek(reader, b, (s64)b->Cursor + count); }
 
 static u32 GetN(CffReader* reader, CffBuffer* b, u32 n)
 {
@@ -495,10 +489,8 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
             b32 horizontal = b0 == 0x06;
             for (; i < sp; ++i, horizontal = !horizontal)
             {
-                if (horizontal)
-                    LineTo(reader, t, s[i], 0);
-                else
-                    LineTo(reader, t, 0, s[i]);
+                if (horizontal) LineTo(reader, t, s[i], 0);
+                else LineTo(reader, t, 0, s[i]);
             }
         }
         break;
@@ -511,10 +503,8 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
             for (; i + 3 < sp; i += 4, horizontal = !horizontal)
             {
                 f32 last = (sp - i == 5) ? s[i + 4] : 0.0f;
-                if (horizontal)
-                    CurveTo(reader, t, s[i], 0, s[i + 1], s[i + 2], last, s[i + 3]);
-                else
-                    CurveTo(reader, t, 0, s[i], s[i + 1], s[i + 2], s[i + 3], last);
+                if (horizontal) CurveTo(reader, t, s[i], 0, s[i + 1], s[i + 2], last, s[i + 3]);
+                else CurveTo(reader, t, 0, s[i], s[i + 1], s[i + 2], s[i + 3], last);
             }
         }
         break;
@@ -559,10 +549,8 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
             }
             for (; i + 3 < sp; i += 4)
             {
-                if (b0 == 0x1B)
-                    CurveTo(reader, t, s[i], f, s[i + 1], s[i + 2], s[i + 3], 0.0f);
-                else
-                    CurveTo(reader, t, f, s[i], s[i + 1], s[i + 2], 0.0f, s[i + 3]);
+                if (b0 == 0x1B) CurveTo(reader, t, s[i], f, s[i + 1], s[i + 2], s[i + 3], 0.0f);
+                else CurveTo(reader, t, f, s[i], s[i + 1], s[i + 2], 0.0f, s[i + 3]);
                 f = 0.0f;
             }
         }
@@ -626,16 +614,13 @@ static b32 RunCharstring(CffReader* reader, const CffFont& cff, s32 glyphIndex, 
                 f32 dx = s[0] + s[2] + s[4] + s[6] + s[8];
                 f32 dy = s[1] + s[3] + s[5] + s[7] + s[9];
                 f32 dx6 = s[10], dy6 = s[10];
-                if (fabs((f64)dx) > fabs((f64)dy))
-                    dy6 = -dy;
-                else
-                    dx6 = -dx;
+                if (fabs((f64)dx) > fabs((f64)dy)) dy6 = -dy;
+                else dx6 = -dx;
                 CurveTo(reader, t, s[0], s[1], s[2], s[3], s[4], s[5]);
                 CurveTo(reader, t, s[6], s[7], s[8], s[9], dx6, dy6);
             }
             break;
-            default:
-                return false;
+            default: return false;
             }
         }
         break;

@@ -15,20 +15,17 @@ b32 CheckCmapSubtable(const CheckedFont& font)
     }
     switch (format)
     {
-    case 0:
-        return SpanHolds(&reader, map, 6);
-    case 6:
-        return SpanHolds(&reader, map, 10);
-    case 4:
-        return SpanHolds(&reader, map, 14);
+    case 0: return SpanHolds(&reader, map, 6);
+    case 6: return SpanHolds(&reader, map, 10);
+    case 4: return SpanHolds(&reader, map, 14);
     case 12:
-    case 13: {
+    case 13:
+    {
         // The group search multiplies in int: all groups must lie in cmap.
         u64 groupCount = ReadU32(&reader, map + 12);
         return reader.Ok && SpanHolds(&reader, map, 16 + 12 * groupCount);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -8,7 +8,7 @@
 enum GlyphPlace
 {
     GlyphPlace_Bad,
-    GlyphPlace_Empty,   // stb finds no outline: no box, no shape
+    GlyphPlace_Empty, // stb finds no outline: no box, no shape
     GlyphPlace_Data
 };
 
@@ -30,7 +30,7 @@ struct ShapeBounds
 struct OutlineWalk
 {
     const CheckedFont* Font;
-    u32 Budget;   // points and components this glyph may still cost
+    u32 Budget; // points and components this glyph may still cost
 };
 
 static void AddPoint(PointBounds* bounds, s32 x, s32 y)

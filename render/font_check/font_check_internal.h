@@ -8,9 +8,9 @@
 // them; a damaged or hostile one that goes past is refused rather than run.
 enum
 {
-    FontCheckMaxCompositeDepth = 8,         // nesting of composite glyphs (stb has no limit)
-    FontCheckMaxGlyphPoints = 16384,        // outline points of one glyph, components included
-    FontCheckMaxCharstringSteps = 65536     // operators and operands run for one CFF glyph
+    FontCheckMaxCompositeDepth = 8,     // nesting of composite glyphs (stb has no limit)
+    FontCheckMaxGlyphPoints = 16384,    // outline points of one glyph, components included
+    FontCheckMaxCharstringSteps = 65536 // operators and operands run for one CFF glyph
 };
 
 // A stretch of the file, [Start, End), that lies inside it.
@@ -45,7 +45,7 @@ struct CffBuffer
 
 struct CffFont
 {
-    CffBuffer Table;       // the whole CFF buffer as stb sets it up (512 MiB long)
+    CffBuffer Table; // the whole CFF buffer as stb sets it up (512 MiB long)
     CffBuffer Gsubrs;
     CffBuffer Subrs;
     CffBuffer FontDicts;
@@ -64,11 +64,11 @@ struct CheckedFont
     FontSpan Loca;
     FontSpan Glyf;
     FontSpan CffTable;
-    u32 IndexMap;           // file offset of the cmap subtable in use
+    u32 IndexMap; // file offset of the cmap subtable in use
     u32 NumGlyphs;
     u32 NumLongHorMetrics;
     u32 IndexToLocFormat;
-    f32 Scale;              // font units to pixels at FontCheckPixelHeight
+    f32 Scale; // font units to pixels at FontCheckPixelHeight
     b32 IsCff;
     CffFont Cff;
 };
@@ -77,7 +77,7 @@ struct CheckedFont
 // extent of every outline coordinate its shape will hold.
 struct GlyphOutline
 {
-    b32 HasBox;             // false: stb reports no box (all four coordinates 0)
+    b32 HasBox; // false: stb reports no box (all four coordinates 0)
     s32 BoxX0, BoxY0, BoxX1, BoxY1;
     b32 HasPoints;
     s32 MinX, MinY, MaxX, MaxY;

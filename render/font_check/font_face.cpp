@@ -9,10 +9,7 @@
 static_assert(sizeof(stbtt_fontinfo) <= sizeof(FontFace::Opaque), "FontFace too small for stbtt_fontinfo");
 static_assert(alignof(stbtt_fontinfo) <= alignof(FontFace), "FontFace less aligned than stbtt_fontinfo");
 
-static const stbtt_fontinfo* Info(const FontFace* face)
-{
-    return (const stbtt_fontinfo*)(const void*)face->Opaque;
-}
+static const stbtt_fontinfo* Info(const FontFace* face) { return (const stbtt_fontinfo*)(const void*)face->Opaque; }
 
 b32 OpenFontFace(const u8* data, const FontCheck& check, FontFace* face)
 {

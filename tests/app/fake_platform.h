@@ -34,16 +34,16 @@ struct FakePlatform
     // Script.
     s32 ClientWidth;
     s32 ClientHeight;
-    s64 WorkTicksPerFrame;  // time the frame's own steps take, added at the swap
-    s64 ZeroSleepTicks;     // a sleep of 0 ms yields for this long
+    s64 WorkTicksPerFrame;   // time the frame's own steps take, added at the swap
+    s64 ZeroSleepTicks;      // a sleep of 0 ms yields for this long
     s64 SleepOvershootTicks; // added to every sleep of 1 ms or more
-    s32 ClosePumpNumber;    // 1-based pump during which the window closes; 0: never
-    s32 ResizePumpNumber;   // 1-based pump during which the client area becomes ResizeWidth by ResizeHeight
+    s32 ClosePumpNumber;     // 1-based pump during which the window closes; 0: never
+    s32 ResizePumpNumber;    // 1-based pump during which the client area becomes ResizeWidth by ResizeHeight
     s32 ResizeWidth, ResizeHeight;
     s32 MouseX, MouseY, MouseLeftDown;
-    const u8* FileData;     // served for any path; null: no such file
+    const u8* FileData; // served for any path; null: no such file
     u32 FileSize;
-    LumarindState* App;     // when set, each pump records t and dt
+    LumarindState* App; // when set, each pump records t and dt
 
     // What happened.
     s64 Now;
@@ -56,7 +56,7 @@ struct FakePlatform
     FakeEvent Events[FakeEventCapacity];
     s32 PumpCount;
     s32 SwapCount;
-    f64 PumpTime[FakeFrameCapacity];     // t seen by frame i's pump
+    f64 PumpTime[FakeFrameCapacity];      // t seen by frame i's pump
     f32 PumpFrameTime[FakeFrameCapacity]; // dt seen by frame i's pump
 };
 

@@ -112,7 +112,7 @@ TEST(FrameTextGLTest, FrameTimeLineShowsTheLengthOfThePreviousFrame)
         {0, "Framerate: 0.000 s   0 fps"},
         {40000, "Framerate: 0.017 s   59 fps"},
         {5000, "Framerate: 0.040 s   25 fps"}, // t is 0.057 s
-        {0, "Framerate: 0.017 s   59 fps"},   // t is 0.073 s
+        {0, "Framerate: 0.017 s   59 fps"},    // t is 0.073 s
     };
     for (const auto& frame : frames)
     {

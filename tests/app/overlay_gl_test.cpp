@@ -65,8 +65,8 @@ struct MarkerCase
 };
 
 static const MarkerCase MarkerCases[] = {
-    {1080, 768, 0, 0},     {1080, 768, 100, 0},   {1080, 768, 0, 50},  {1080, 768, -300, 120},
-    {1080, 768, 250, -90}, {1080, 768, 160, 40}, {640, 480, 0, 0},    {800, 300, -60, -30},
+    {1080, 768, 0, 0},     {1080, 768, 100, 0},  {1080, 768, 0, 50}, {1080, 768, -300, 120},
+    {1080, 768, 250, -90}, {1080, 768, 160, 40}, {640, 480, 0, 0},   {800, 300, -60, -30},
 };
 
 TEST_F(OverlayGLTest, ProjectedMarkerIsWhereThePipelineDrawsNodeZero)
@@ -326,8 +326,7 @@ TEST_F(OverlayGLTest, StatusLinesWithoutAFontDrawNothing)
     Camera camera = DefaultCamera(1080, 768);
     Begin3DFrame(window, camera);
     Begin2DOverlay(window);
-    std::vector<FeedbackVertex> vertices =
-        CaptureFeedback([&] { DrawStatusText(camera, &empty, window, 0.02f); });
+    std::vector<FeedbackVertex> vertices = CaptureFeedback([&] { DrawStatusText(camera, &empty, window, 0.02f); });
     EXPECT_TRUE(vertices.empty());
     EXPECT_EQ(empty.TextureHandle, 0u);
 }

@@ -13,12 +13,9 @@ TEST(StatusTextTest, FrameRateLineShowsTheFrameTimeAndTheTruncatedRate)
         f32 Dt;
         const char* Expected;
     } cases[] = {
-        {0.0f, "Framerate: 0.000 s   0 fps"},
-        {1.0f / 60.0f, "Framerate: 0.017 s   59 fps"},
-        {0.02f, "Framerate: 0.020 s   50 fps"},
-        {0.033f, "Framerate: 0.033 s   30 fps"},
-        {0.040f, "Framerate: 0.040 s   25 fps"},
-        {2.5f, "Framerate: 2.500 s   0 fps"},
+        {0.0f, "Framerate: 0.000 s   0 fps"},    {1.0f / 60.0f, "Framerate: 0.017 s   59 fps"},
+        {0.02f, "Framerate: 0.020 s   50 fps"},  {0.033f, "Framerate: 0.033 s   30 fps"},
+        {0.040f, "Framerate: 0.040 s   25 fps"}, {2.5f, "Framerate: 2.500 s   0 fps"},
     };
     for (const auto& c : cases)
     {

@@ -145,8 +145,8 @@ TEST(Capture, AWindowLargerThanTheScreenIsReportedAsUnreadable)
 
 TEST(CaptureSteps, ParsesEveryStepWithItsArguments)
 {
-    const char* words[] = {"move", "1", "-2", "press", "release", "click", "3", "4", "drag", "5", "6", "7", "8",
-                           "key",  "Escape", "wait", "50", "shot", "a.png", "close"};
+    const char* words[] = {"move", "1", "-2", "press", "release", "click", "3",  "4",    "drag",  "5",
+                           "6",    "7", "8",  "key",   "Escape",  "wait",  "50", "shot", "a.png", "close"};
     CaptureStepList list = {};
     ASSERT_TRUE(ParseCaptureSteps(words, (int)(sizeof(words) / sizeof(words[0])), &list));
     ASSERT_EQ(list.Count, 9);
@@ -164,7 +164,7 @@ TEST(CaptureSteps, ParsesEveryStepWithItsArguments)
 TEST(CaptureSteps, RejectsMalformedSteps)
 {
     const char* cases[][3] = {
-        {"jump", nullptr, nullptr}, {"click", "10", nullptr}, {"move", "1", "x"},
+        {"jump", nullptr, nullptr}, {"click", "10", nullptr},   {"move", "1", "x"},
         {"wait", "-5", nullptr},    {"shot", nullptr, nullptr}, {"wait", "99999999999", nullptr},
     };
     for (const auto& words : cases)

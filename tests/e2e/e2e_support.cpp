@@ -131,8 +131,8 @@ E2eRect Inset(E2eRect rect, float inset)
 //~ The cube on screen
 
 const float CubeNodes[8][3] = {
-    {50, 50, 50},   {-50, 50, 50},   {-50, 50, -50},   {50, 50, -50},
-    {50, -50, 50},  {-50, -50, 50},  {-50, -50, -50},  {50, -50, -50},
+    {50, 50, 50},  {-50, 50, 50},  {-50, 50, -50},  {50, 50, -50},
+    {50, -50, 50}, {-50, -50, 50}, {-50, -50, -50}, {50, -50, -50},
 };
 
 static void Normalize(double v[3])
@@ -202,8 +202,8 @@ struct ColorClass
 
 // Colour classes of flat fills: exact up to the last bit of rounding.
 static const ColorClass ColorClasses[] = {
-    {E2eColor_Black, 0, 0, 0},      {E2eColor_White, 255, 255, 255},  {E2eColor_Red, 255, 0, 0},
-    {E2eColor_Blue, 0, 0, 255},     {E2eColor_Yellow, 255, 255, 0},   {E2eColor_Panel, 77, 77, 77},
+    {E2eColor_Black, 0, 0, 0},       {E2eColor_White, 255, 255, 255}, {E2eColor_Red, 255, 0, 0},
+    {E2eColor_Blue, 0, 0, 255},      {E2eColor_Yellow, 255, 255, 0},  {E2eColor_Panel, 77, 77, 77},
     {E2eColor_Selected, 26, 26, 77}, {E2eColor_Hover, 26, 26, 26},
 };
 

@@ -42,8 +42,8 @@ struct E2eRect
 };
 
 // The pattern editor's widgets for a font line height L and a margin of 2.
-E2eRect LibraryButtonRect(float lineHeight, int row);  // 0 "Sine", 1 "Solid"
-E2eRect PatternRowRect(float lineHeight, int rowFromTop);  // the row's own button
+E2eRect LibraryButtonRect(float lineHeight, int row);        // 0 "Sine", 1 "Solid"
+E2eRect PatternRowRect(float lineHeight, int rowFromTop);    // the row's own button
 E2eRect PatternRemoveRect(float lineHeight, int rowFromTop); // its "X"
 E2eRect SliderRect(float lineHeight);
 // The part of the slider that its fill may cover.

@@ -58,8 +58,7 @@ class ProgramRun : public LumarindRun
                     float nearestDistance = 1e9f;
                     for (int k = 0; k < 8; k += 1)
                     {
-                        float distance =
-                            hypotf((float)x + 0.5f - expected[k].X, (float)y + 0.5f - expected[k].Y);
+                        float distance = hypotf((float)x + 0.5f - expected[k].X, (float)y + 0.5f - expected[k].Y);
                         if (distance < nearestDistance) nearestDistance = distance, nearest = k;
                     }
                     if (cyan)
@@ -103,8 +102,8 @@ TEST_F(ProgramRun, OpensItsWindowAndDrawsTheCubeAndTheStatusLines)
     ASSERT_GT(lineHeight, 0) << "font " << Program.FontPath;
     E2eRect scene = {0, 201, (float)Width, (float)Height - 2 * lineHeight - 12};
     E2eRect reach = ProjectWorldBox(DefaultEye, -77, 77, Width, Height);
-    E2eRect reachInScene = {fmaxf(reach.MinX, scene.MinX), fmaxf(reach.MinY, scene.MinY),
-                            fminf(reach.MaxX, scene.MaxX), fminf(reach.MaxY, scene.MaxY)};
+    E2eRect reachInScene = {fmaxf(reach.MinX, scene.MinX), fmaxf(reach.MinY, scene.MinY), fminf(reach.MaxX, scene.MaxX),
+                            fminf(reach.MaxY, scene.MaxY)};
     int whiteInReach = CountColorIn(Image, reachInScene, E2eColor_White);
     EXPECT_GE(whiteInReach, 60 * 2) << "sixty white lights of a few pixels each";
     EXPECT_EQ(CountColorIn(Image, scene, E2eColor_White), whiteInReach) << "white outside the cube's reach";
@@ -142,8 +141,8 @@ TEST_F(ProgramRun, WindowCarriesItsClassProcessAndIconForTheDesktop)
     if (Program.LauncherCount > 0) GTEST_SKIP() << "the window belongs to " << Program.Launcher[0];
     Start();
     char instance[64], className[64];
-    ASSERT_TRUE(TestXReadClass(Session.Display, Session.Window, instance, sizeof(instance), className,
-                               sizeof(className)));
+    ASSERT_TRUE(
+        TestXReadClass(Session.Display, Session.Window, instance, sizeof(instance), className, sizeof(className)));
     EXPECT_STREQ(instance, "lumarind");
     EXPECT_STREQ(className, "Lumarind"); // the desktop entry's StartupWMClass
     unsigned long pid = 0;

@@ -9,8 +9,7 @@ namespace
 
 void ExpectMatrix(const mat4& actual, const f32 (&expected)[16])
 {
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(actual.m[i], expected[i]) << "element " << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(actual.m[i], expected[i]) << "element " << i;
 }
 
 void ExpectVector(vec4 actual, vec4 expected)
@@ -88,8 +87,7 @@ TEST(Mat3, ProductsFollowTheIndexFormulas)
     const mat3 b = {{9, 8, 7, 6, 5, 4, 3, 2, 1}};
     mat3 ba = b * a; // r[3j + i] = sum over k of a[3j + k] * b[3k + i]
     const f32 expected[9] = {30, 24, 18, 84, 69, 54, 138, 114, 90};
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(ba.m[i], expected[i]) << i;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(ba.m[i], expected[i]) << i;
     vec3 v = a * vec3{1, 0, -1};
     EXPECT_TRUE((v == vec3{-2, -2, -2}));
 }
@@ -169,10 +167,8 @@ TEST(Camera, DefaultView)
     // The origin lands in the middle of the view at depth 0.503: the
     // pipeline multiplies column by column, i.e. sum over c of m[4c + r] * v[c].
     mat4 projection = PerspectiveMatrix(DefaultCamera());
-    auto columnTimes = [](const mat4& m, const f32(&v)[4], f32(&out)[4])
-    {
-        for (int r = 0; r < 4; ++r)
-            out[r] = m.m[r] * v[0] + m.m[4 + r] * v[1] + m.m[8 + r] * v[2] + m.m[12 + r] * v[3];
+    auto columnTimes = [](const mat4& m, const f32(&v)[4], f32(&out)[4]) {
+        for (int r = 0; r < 4; ++r) out[r] = m.m[r] * v[0] + m.m[4 + r] * v[1] + m.m[8 + r] * v[2] + m.m[12 + r] * v[3];
     };
     f32 origin[4] = {0, 0, 0, 1};
     f32 eye[4];
@@ -193,8 +189,7 @@ TEST(Camera, ViewStraightAboveOrBelowStaysFinite)
         camera.Position = position;
         camera.LookAt = {position.x, 0, position.z, 1};
         mat4 view = LookAtMatrix(camera);
-        for (int i = 0; i < 16; ++i)
-            EXPECT_TRUE(isfinite(view.m[i])) << position.y << " element " << i;
+        for (int i = 0; i < 16; ++i) EXPECT_TRUE(isfinite(view.m[i])) << position.y << " element " << i;
         // +x stays the right axis; the up axis lies along -z or +z.
         EXPECT_EQ(view.m[0], 1.0f);
         EXPECT_EQ(view.m[4], 0.0f);

@@ -9,10 +9,7 @@
 namespace
 {
 
-bool SameBits(f32 a, f32 b)
-{
-    return memcmp(&a, &b, sizeof(f32)) == 0;
-}
+bool SameBits(f32 a, f32 b) { return memcmp(&a, &b, sizeof(f32)) == 0; }
 
 TEST(Clamp, TestsTheValueAgainstEachBoundInTurn)
 {
@@ -21,11 +18,11 @@ TEST(Clamp, TestsTheValueAgainstEachBoundInTurn)
         f32 Min, Value, Max, Expected;
     };
     const Case cases[] = {
-        {0, 1.5f, 1, 1}, {0, -0.25f, 1, 0}, {0, 0.5f, 1, 0.5f},
-        {2, 1.5f, 1, 1}, // lower bound above the upper: the lower test fires, then the upper
-        {2, 3.0f, 1, 1}, // above both: the upper bound wins
-        {2, 0.5f, 1, 2}, // the upper test looks at the value, not at the lower result
-        {0, 0.0f, 1, 0}, {0, 1.0f, 1, 1},
+        {0, 1.5f, 1, 1},    {0, -0.25f, 1, 0},
+        {0, 0.5f, 1, 0.5f}, {2, 1.5f, 1, 1}, // lower bound above the upper: the lower test fires, then the upper
+        {2, 3.0f, 1, 1},                     // above both: the upper bound wins
+        {2, 0.5f, 1, 2},                     // the upper test looks at the value, not at the lower result
+        {0, 0.0f, 1, 0},    {0, 1.0f, 1, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Clamp(c.Min, c.Value, c.Max), c.Expected) << c.Min << " " << c.Value << " " << c.Max;
@@ -89,8 +86,7 @@ TEST(Rect, PointsOnEdgesAreInsideAndNaNIsOutside)
     EXPECT_TRUE(PointIsInRect({10, 20}, min, max));
     EXPECT_TRUE(PointIsInRect({30, 5}, min, max));
     const vec2 outside[] = {{9.999f, 10}, {30.001f, 10}, {20, 4.999f}, {20, 20.001f}, {NAN, 10}, {20, NAN}};
-    for (vec2 p : outside)
-        EXPECT_FALSE(PointIsInRect(p, min, max)) << p.x << " " << p.y;
+    for (vec2 p : outside) EXPECT_FALSE(PointIsInRect(p, min, max)) << p.x << " " << p.y;
 }
 
 TEST(Rect, ConstructionAndIntersection)

@@ -30,8 +30,7 @@ struct BuiltinPatternsTest : testing::Test
     {
         Model.LightCount = count;
         Model.Lights = PushArray<Led>(&Arena, (u32)count);
-        for (s32 i = 0; i < count; ++i)
-            Model.Lights[i] = {{0.5f, 0.5f, 0.5f, 1}, positions[i]};
+        for (s32 i = 0; i < count; ++i) Model.Lights[i] = {{0.5f, 0.5f, 0.5f, 1}, positions[i]};
     }
 };
 
@@ -61,8 +60,7 @@ TEST_F(BuiltinPatternsTest, SineColoursBelowTheBoundaryRedAndTheRestBlue)
         {0, {0, -1.9f, 1, 1}, Blue}, {0, {0, -2.1f, 1, 1}, Red}, // z lowers the plane by 2 per unit
     };
     vec4 positions[ArrayCount(cases)];
-    for (size_t i = 0; i < ArrayCount(cases); ++i)
-        positions[i] = cases[i].Position;
+    for (size_t i = 0; i < ArrayCount(cases); ++i) positions[i] = cases[i].Position;
     MakeLights(positions, (s32)ArrayCount(cases));
 
     for (size_t i = 0; i < ArrayCount(cases); ++i)
@@ -87,8 +85,7 @@ TEST_F(BuiltinPatternsTest, SineWithPeriodZeroTurnsEveryLightBlue)
     oscillator->Period = 0.0f;
     UpdatePatternControls(&System, 0.5f);
     StepSequencer(&System, 0.5f);
-    for (s32 i = 0; i < 3; ++i)
-        EXPECT_TRUE((Model.Lights[i].Color == Blue)) << i;
+    for (s32 i = 0; i < 3; ++i) EXPECT_TRUE((Model.Lights[i].Color == Blue)) << i;
 }
 
 TEST_F(BuiltinPatternsTest, SolidTakesOverOnTheSwitchingFrame)
@@ -112,8 +109,7 @@ TEST_F(BuiltinPatternsTest, SolidTakesOverOnTheSwitchingFrame)
     UpdatePatternControls(&System, 0.5f);
     StepSequencer(&System, 0.5f);
     EXPECT_EQ(System.Current, 1);
-    for (s32 i = 0; i < 2; ++i)
-        EXPECT_TRUE((Model.Lights[i].Color == Blue)) << i;
+    for (s32 i = 0; i < 2; ++i) EXPECT_TRUE((Model.Lights[i].Color == Blue)) << i;
     EXPECT_EQ(Arena.Used, used);
 }
 

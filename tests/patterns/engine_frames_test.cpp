@@ -22,10 +22,9 @@ TEST(EngineFrames, RunOnAnArenaWithAnOddUsedCount)
 
     // Cube: 8 nodes, 60 node entries, 12 strips, 60 strip entries, 60 lights;
     // lists: 32 patterns, 64 controls.
-    const size_t expected = 95 +
-                            (8 * sizeof(LedNode) + 60 * sizeof(s32) + 12 * sizeof(LedStrip) + 60 * sizeof(s32) +
-                             60 * sizeof(Led)) +
-                            (32 * sizeof(ActivePattern) + 64 * sizeof(PatternControl));
+    const size_t expected =
+        95 + (8 * sizeof(LedNode) + 60 * sizeof(s32) + 12 * sizeof(LedStrip) + 60 * sizeof(s32) + 60 * sizeof(Led)) +
+        (32 * sizeof(ActivePattern) + 64 * sizeof(PatternControl));
     EXPECT_EQ(startUpUsed, expected);
     EXPECT_EQ(startUpUsed % 2, 1u);
 

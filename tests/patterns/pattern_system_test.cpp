@@ -51,8 +51,7 @@ struct PatternSystemTest : testing::Test
 
     void AddRecording(s32 count)
     {
-        for (s32 i = 0; i < count; ++i)
-            AddPattern(&RecordingKind, &System, &Model, &Arena);
+        for (s32 i = 0; i < count; ++i) AddPattern(&RecordingKind, &System, &Model, &Arena);
     }
     s32 IdAt(s32 index) { return System.Patterns[index].Id; }
 };
@@ -72,8 +71,7 @@ TEST_F(PatternSystemTest, FreshSystemPlaysNothing)
     EXPECT_EQ((u8*)System.Controls, Arena.Base + 95 + 32 * sizeof(ActivePattern));
     EXPECT_EQ(Arena.Used, 95 + 32 * sizeof(ActivePattern) + 64 * sizeof(PatternControl));
 
-    for (int frame = 0; frame < 10; ++frame)
-        StepSequencer(&System, 1.0f);
+    for (int frame = 0; frame < 10; ++frame) StepSequencer(&System, 1.0f);
     EXPECT_TRUE(UpdateLog.empty());
     EXPECT_EQ(System.StepTimer, 0.0f);
 }
@@ -157,10 +155,8 @@ TEST_F(PatternSystemTest, RemovalAndSelectionMoveTheCurrentPattern)
         EXPECT_EQ(System.Current, c.ExpectedCurrent);
         UpdateLog.clear();
         StepSequencer(&System, 0.1f);
-        if (c.ExpectedPlaying == 0)
-            EXPECT_TRUE(UpdateLog.empty());
-        else
-            EXPECT_EQ(UpdateLog, std::vector<s32>{c.ExpectedPlaying});
+        if (c.ExpectedPlaying == 0) EXPECT_TRUE(UpdateLog.empty());
+        else EXPECT_EQ(UpdateLog, std::vector<s32>{c.ExpectedPlaying});
     }
 }
 
@@ -192,10 +188,8 @@ TEST_F(PatternSystemTest, StepStandsStillWhileNothingPlaysAndCarriesOnAfterAnAdd
         s32 Playing; // id updated, 0 for none
     };
     const Frame frames[] = {
-        {0, 1.5f, 0, 1.5f, 1},
-        {-1, 1.0f, -1, 1.5f, 0}, // the current row 0 goes: nothing plays
-        {0, 1.0f, -1, 1.5f, 0},
-        {0, 7.0f, -1, 1.5f, 0},
+        {0, 1.5f, 0, 1.5f, 1},   {-1, 1.0f, -1, 1.5f, 0}, // the current row 0 goes: nothing plays
+        {0, 1.0f, -1, 1.5f, 0},  {0, 7.0f, -1, 1.5f, 0},
         {1, 0.25f, 0, 1.75f, 2}, // id 3 added: row 0 plays on in the same step
         {0, 0.25f, 1, 0.0f, 3},  // the step ends at 2.0 s
     };
@@ -208,10 +202,8 @@ TEST_F(PatternSystemTest, StepStandsStillWhileNothingPlaysAndCarriesOnAfterAnAdd
         StepSequencer(&System, f.Dt);
         EXPECT_EQ(System.Current, f.Current);
         EXPECT_EQ(System.StepTimer, f.Timer);
-        if (f.Playing == 0)
-            EXPECT_TRUE(UpdateLog.empty());
-        else
-            EXPECT_EQ(UpdateLog, std::vector<s32>{f.Playing});
+        if (f.Playing == 0) EXPECT_TRUE(UpdateLog.empty());
+        else EXPECT_EQ(UpdateLog, std::vector<s32>{f.Playing});
     }
 }
 
@@ -227,8 +219,7 @@ TEST_F(PatternSystemTest, SelectionKeepsTheRunningStep)
 
     // Rows that are not listed cannot become current.
     const s32 outside[] = {3, 32, -1, -5};
-    for (s32 index : outside)
-        SelectPattern(index, &System);
+    for (s32 index : outside) SelectPattern(index, &System);
     EXPECT_EQ(System.Current, 0);
 }
 
@@ -266,8 +257,7 @@ TEST_F(PatternSystemTest, FullPatternListTakesNoMore)
     EXPECT_EQ(System.LastId, 32);
     EXPECT_EQ(Arena.Used, used);
     EXPECT_EQ(memcmp(&firstControl, &System.Controls[0], sizeof(firstControl)), 0);
-    for (s32 i = 0; i < 32; ++i)
-        EXPECT_EQ(IdAt(i), i + 1);
+    for (s32 i = 0; i < 32; ++i) EXPECT_EQ(IdAt(i), i + 1);
 }
 
 const PatternControl* ControlOf(const PatternSystem& system, s32 patternId)
@@ -293,8 +283,7 @@ TEST_F(PatternSystemTest, FullControlListReusesTheSlotOfTheOldestRemovedPattern)
         if (System.PatternCount == 2) RemovePattern(0, &System);
     }
     ASSERT_EQ(System.ControlCount, 64);
-    for (s32 i = 0; i < 64; ++i)
-        EXPECT_EQ(System.Controls[i].PatternId, i + 1);
+    for (s32 i = 0; i < 64; ++i) EXPECT_EQ(System.Controls[i].PatternId, i + 1);
     ASSERT_EQ(System.PatternCount, 1);
     EXPECT_EQ(IdAt(0), 64);
     u8 afterList[32];
@@ -310,10 +299,10 @@ TEST_F(PatternSystemTest, FullControlListReusesTheSlotOfTheOldestRemovedPattern)
         s32 Slot;
     };
     const Step steps[] = {
-        {-1, 0},  // id 65 takes id 1's slot; id 64 stays listed
-        {1, 1},   // id 65 removed: id 66 takes id 2's slot, not slot 0
-        {-1, 2},  // id 67
-        {0, 3},   // id 64 removed: id 68 takes id 4's slot; 64's and 65's are younger
+        {-1, 0}, // id 65 takes id 1's slot; id 64 stays listed
+        {1, 1},  // id 65 removed: id 66 takes id 2's slot, not slot 0
+        {-1, 2}, // id 67
+        {0, 3},  // id 64 removed: id 68 takes id 4's slot; 64's and 65's are younger
     };
     for (const Step& step : steps)
     {
@@ -334,8 +323,7 @@ TEST_F(PatternSystemTest, FullControlListReusesTheSlotOfTheOldestRemovedPattern)
         EXPECT_EQ(oscillator->Value, 0.0f);
     }
     EXPECT_EQ(memcmp(afterList, listEnd, sizeof(afterList)), 0);
-    for (s32 i = 4; i < 64; ++i)
-        EXPECT_EQ(System.Controls[i].PatternId, i + 1) << "slot " << i;
+    for (s32 i = 4; i < 64; ++i) EXPECT_EQ(System.Controls[i].PatternId, i + 1) << "slot " << i;
 
     // Every listed "Sine" advances from 0 with its own control.
     UpdatePatternControls(&System, 0.5f);

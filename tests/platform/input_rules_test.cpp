@@ -20,6 +20,7 @@ struct VirtualKeyCase
 
 TEST(TranslateVirtualKey, MapsTheKeyTableUnderBothFlags)
 {
+    // clang-format off
     const VirtualKeyCase cases[] = {
         {0x20, 0, 1, KeyCode_Space},     {0x09, 0, 1, KeyCode_Tab},        {0x14, 1, 0, KeyCode_CapsLock},
         {0xA0, 0, 0, KeyCode_LeftShift}, {0xA1, 0, 1, KeyCode_RightShift}, {0xA2, 0, 1, KeyCode_LeftCtrl},
@@ -41,6 +42,7 @@ TEST(TranslateVirtualKey, MapsTheKeyTableUnderBothFlags)
         {0x6A, 1, 1, -1},                {0x7C, 0, 0, -1},                 {0xBA, 0, 0, -1},
         {0x00, 1, 0, -1},                {0xFFFFFFFFu, 1, 0, -1},
     };
+    // clang-format on
     for (const VirtualKeyCase& c : cases)
     {
         EXPECT_EQ(TranslateVirtualKey(c.VirtualKey, c.MapNumpadKeys, c.TranslateCharacters), c.Expected)
@@ -60,11 +62,10 @@ TEST(TranslateVirtualKey, FixedKeysGiveTheIndexesOfTheKeyTable)
         s32 Index;
     };
     const FixedKey keys[] = {
-        {0x20, 1},   {0x09, 2},   {0x14, 3},   {0xA0, 4},   {0xA1, 5},   {0xA2, 6},   {0xA3, 7},
-        {0x12, 9},   {0x21, 10},  {0x22, 11},  {0x08, 12},  {0x2E, 13},  {0x0D, 14},  {0x70, 16},
-        {0x71, 17},  {0x72, 18},  {0x73, 19},  {0x74, 20},  {0x75, 21},  {0x76, 22},  {0x77, 23},
-        {0x78, 24},  {0x79, 25},  {0x7A, 26},  {0x7B, 27},  {0x26, 132}, {0x28, 133}, {0x25, 134},
-        {0x27, 135},
+        {0x20, 1},  {0x09, 2},   {0x14, 3},   {0xA0, 4},   {0xA1, 5},   {0xA2, 6},  {0xA3, 7},  {0x12, 9},
+        {0x21, 10}, {0x22, 11},  {0x08, 12},  {0x2E, 13},  {0x0D, 14},  {0x70, 16}, {0x71, 17}, {0x72, 18},
+        {0x73, 19}, {0x74, 20},  {0x75, 21},  {0x76, 22},  {0x77, 23},  {0x78, 24}, {0x79, 25}, {0x7A, 26},
+        {0x7B, 27}, {0x26, 132}, {0x28, 133}, {0x25, 134}, {0x27, 135},
     };
     for (const FixedKey& key : keys)
     {
@@ -92,8 +93,8 @@ TEST(TranslateVirtualKey, NoIndexBesidesTheTable)
     {
         bool listed = key == 0x20 || key == 0x09 || key == 0x14 || (key >= 0xA0 && key <= 0xA3) || key == 0x12 ||
                       key == 0x21 || key == 0x22 || key == 0x08 || key == 0x2E || key == 0x0D ||
-                      (key >= 0x70 && key <= 0x7B) || (key >= 0x25 && key <= 0x28) ||
-                      (key >= 0x30 && key <= 0x39) || (key >= 0x41 && key <= 0x5A) || (key >= 0x60 && key <= 0x69);
+                      (key >= 0x70 && key <= 0x7B) || (key >= 0x25 && key <= 0x28) || (key >= 0x30 && key <= 0x39) ||
+                      (key >= 0x41 && key <= 0x5A) || (key >= 0x60 && key <= 0x69);
         if (listed) continue;
         for (b32 flags = 0; flags < 4; flags += 1)
         {
@@ -224,8 +225,8 @@ TEST_F(InputRules, DragStartStaysAtThePress)
         s32 DragX, DragY;
     };
     const Frame frames[] = {
-        {10, 20, 0, 0, 0, 0},       {30, 40, 1, 1, 30, 40}, {35, 45, 1, 0, 30, 40},
-        {-5, 900, 1, 0, 30, 40},    {50, 60, 0, 0, 30, 40}, {70, 80, 1, 1, 70, 80},
+        {10, 20, 0, 0, 0, 0},    {30, 40, 1, 1, 30, 40}, {35, 45, 1, 0, 30, 40},
+        {-5, 900, 1, 0, 30, 40}, {50, 60, 0, 0, 30, 40}, {70, 80, 1, 1, 70, 80},
     };
     for (const Frame& f : frames)
     {

@@ -94,6 +94,7 @@ TEST_F(X11InputTest, NamedKeysSetTheirIndexes)
         TestXKeySym Sym;
         s32 Key;
     };
+    // clang-format off
     const Case cases[] = {
         {XK_F1, KeyCode_F1},           {XK_F10, KeyCode_F10},           {XK_Up, KeyCode_UpArrow},
         {XK_Down, KeyCode_DownArrow},  {XK_Left, KeyCode_LeftArrow},    {XK_Right, KeyCode_RightArrow},
@@ -102,6 +103,7 @@ TEST_F(X11InputTest, NamedKeysSetTheirIndexes)
         {XK_Alt_L, KeyCode_Alt},       {XK_Prior, KeyCode_PageUp},      {XK_Next, KeyCode_PageDown},
         {XK_Delete, KeyCode_Delete},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         ASSERT_TRUE(TestXPressKey(User, c.Sym)) << "key sym 0x" << std::hex << c.Sym;
@@ -278,8 +280,7 @@ TEST_F(X11InputTest, OnePumpHandlesEveryQueuedEvent)
         for (s32 wait = 0; wait < 400 && QueuedEvents(type) < 5; ++wait) TestXSleepMilliseconds(5);
         ASSERT_EQ(QueuedEvents(type), 5);
         Frame();
-        for (s32 key : keys)
-            EXPECT_EQ(Input.Current->Keys[key] != 0, type == KeyPress) << "key " << key;
+        for (s32 key : keys) EXPECT_EQ(Input.Current->Keys[key] != 0, type == KeyPress) << "key " << key;
     }
 }
 

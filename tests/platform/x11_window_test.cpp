@@ -131,7 +131,8 @@ TEST_F(X11WindowTest, SwapShowsTheFinishedFrame)
     for (s32 tries = 0; tries < 100; tries += 1)
     {
         read = TestXReadPixels(User, Handle(), pixels.data(), Window->Width, Window->Height);
-        if (read && pixels[((size_t)(Window->Height - 1) * (size_t)Window->Width + (size_t)Window->Width - 1) * 4] == 76)
+        if (read &&
+            pixels[((size_t)(Window->Height - 1) * (size_t)Window->Width + (size_t)Window->Width - 1) * 4] == 76)
             break;
         TestXSleepMilliseconds(10);
     }

@@ -14,7 +14,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // The installed fonts are trusted: set them up directly and call every glyph
 // sound.
@@ -23,7 +24,7 @@ struct TrustedFont
     std::vector<u8> Bytes;
     stbtt_fontinfo Info = {}; // stb called directly, as the oracle
     FontCheck Check = {};
-    FontFace Face = {};       // what the bake is given
+    FontFace Face = {}; // what the bake is given
 };
 
 // A font whose line gap is not 0.
@@ -300,10 +301,9 @@ TEST_F(FontBakeTest, AGlyphWithABoxButNoOutlineBakesClearTexels)
     s32 glyph = stbtt_FindGlyphIndex(&Font.Info, 'A');
     ASSERT_GT(glyph, 0);
     const u8* loca = Font.Bytes.data() + Font.Info.loca;
-    u32 offset = Font.Info.indexToLocFormat == 0
-                     ? 2u * (u32)(loca[2 * glyph] << 8 | loca[2 * glyph + 1])
-                     : (u32)loca[4 * glyph] << 24 | (u32)loca[4 * glyph + 1] << 16 |
-                           (u32)loca[4 * glyph + 2] << 8 | (u32)loca[4 * glyph + 3];
+    u32 offset = Font.Info.indexToLocFormat == 0 ? 2u * (u32)(loca[2 * glyph] << 8 | loca[2 * glyph + 1])
+                                                 : (u32)loca[4 * glyph] << 24 | (u32)loca[4 * glyph + 1] << 16 |
+                                                       (u32)loca[4 * glyph + 2] << 8 | (u32)loca[4 * glyph + 3];
     u8* header = Font.Bytes.data() + Font.Info.glyf + offset;
     header[0] = 0;
     header[1] = 0;
@@ -428,8 +428,7 @@ TEST_F(FontBakeTest, TheFileCheckOfTheTrustedFontBakesTheSameAtlas)
     EXPECT_EQ(checked.FontOffset, Font.Check.FontOffset);
     Arenas trustedArenas, checkedArenas;
     FontAtlas trusted = Bake(14, 512, &trustedArenas);
-    FontAtlas atlas =
-        BakeFontAtlas(&Font.Face, 14, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
+    FontAtlas atlas = BakeFontAtlas(&Font.Face, 14, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
     for (s32 i = 0; i < FontCharacterCount; ++i) EXPECT_TRUE(checked.GlyphSound[i]) << (char)(32 + i);
     EXPECT_EQ(memcmp(atlas.Characters, trusted.Characters, FontCharacterCount), 0);
     EXPECT_EQ(memcmp((const void*)atlas.Glyphs, (const void*)trusted.Glyphs, sizeof(GlyphInfo) * FontCharacterCount),
@@ -453,7 +452,7 @@ TEST(FontGlyphIndexTest, CharactersOutsideThePrintableRangeHaveNoGlyph)
         u8 Character;
         s32 Index;
     };
-    const Case cases[] = {{0, -1},   {1, -1},   {31, -1}, {32, 0},   {'%', -1},
+    const Case cases[] = {{0, -1},   {1, -1},   {31, -1},  {32, 0},   {'%', -1},
                           {'A', 33}, {126, 94}, {127, -1}, {128, -1}, {255, -1}};
     for (const Case& c : cases) EXPECT_EQ(GetGlyphIndex(c.Character, &atlas), c.Index) << (int)c.Character;
 }
@@ -530,7 +529,10 @@ TEST_F(FontDrawTest, CharactersOutsideThePrintableRangeDrawNothingAndDoNotMoveTh
 {
     vec2 position = {20, 100};
     std::vector<FeedbackVertex> plain = Draw("ABC", 14, position);
-    std::vector<FeedbackVertex> mixed = Draw("A\x01\x1f" "B\x7f\x80\xff" "C\n", 14, position);
+    std::vector<FeedbackVertex> mixed = Draw("A\x01\x1f"
+                                             "B\x7f\x80\xff"
+                                             "C\n",
+                                             14, position);
     ASSERT_EQ(plain.size(), 18u);
     ExpectSameVertices(mixed, plain);
 }

@@ -5,7 +5,8 @@
 
 #include <math.h>
 
-namespace {
+namespace
+{
 
 //~ Textures
 

@@ -52,12 +52,10 @@ TEST_F(DemoCubeTest, BuiltWithItsCountsCornersAndLists)
         EXPECT_EQ(node.Capacity, expected) << k;
         EXPECT_EQ(node.Count, expected) << k;
         // Top nodes hold their ring strip's lights, then their vertical strip's.
-        for (s32 i = 0; i < 5; ++i)
-            EXPECT_EQ((s32)node.LightList[i], (k < 4 ? 5 * k : 5 * (k + 4)) + i) << k;
+        for (s32 i = 0; i < 5; ++i) EXPECT_EQ((s32)node.LightList[i], (k < 4 ? 5 * k : 5 * (k + 4)) + i) << k;
         if (k < 4)
         {
-            for (s32 i = 0; i < 5; ++i)
-                EXPECT_EQ((s32)node.LightList[5 + i], 5 * (k + 4) + i) << k;
+            for (s32 i = 0; i < 5; ++i) EXPECT_EQ((s32)node.LightList[5 + i], 5 * (k + 4) + i) << k;
         }
     }
     for (s32 j = 0; j < 12; ++j)
@@ -66,11 +64,9 @@ TEST_F(DemoCubeTest, BuiltWithItsCountsCornersAndLists)
         EXPECT_EQ(strip.LightCount, 5);
         EXPECT_TRUE((strip.StartPoint == BaseCorners[StripStart[j]])) << j;
         EXPECT_TRUE((strip.EndPoint == BaseCorners[StripEnd[j]])) << j;
-        for (s32 i = 0; i < 5; ++i)
-            EXPECT_EQ((s32)strip.LightIndices[i], 5 * j + i) << j;
+        for (s32 i = 0; i < 5; ++i) EXPECT_EQ((s32)strip.LightIndices[i], 5 * j + i) << j;
     }
-    for (s32 i = 0; i < 60; ++i)
-        EXPECT_TRUE((Cube.Lights[i].Color == vec4{1, 1, 1, 1})) << i;
+    for (s32 i = 0; i < 60; ++i) EXPECT_TRUE((Cube.Lights[i].Color == vec4{1, 1, 1, 1})) << i;
 }
 
 TEST_F(DemoCubeTest, ArraysComeFromTheArenaInConstructionOrder)
@@ -110,10 +106,8 @@ TEST_F(DemoCubeTest, AtTimeZeroTheStripsFollowTheMovedCorners)
         // The first light sits exactly on the start corner.
         EXPECT_TRUE((Cube.Lights[5 * j].Position == moved[StripStart[j]])) << j;
     }
-    const vec4 strip0[5] = {
-        {50, 75, 50, 50}, {35, 70, 50, 50}, {20, 65, 50, 50}, {5, 60, 50, 50}, {-10, 55, 50, 50}};
-    const vec4 strip4[5] = {
-        {50, 75, 50, 50}, {50, 55, 50, 50}, {50, 35, 50, 50}, {50, 15, 50, 50}, {50, -5, 50, 50}};
+    const vec4 strip0[5] = {{50, 75, 50, 50}, {35, 70, 50, 50}, {20, 65, 50, 50}, {5, 60, 50, 50}, {-10, 55, 50, 50}};
+    const vec4 strip4[5] = {{50, 75, 50, 50}, {50, 55, 50, 50}, {50, 35, 50, 50}, {50, 15, 50, 50}, {50, -5, 50, 50}};
     for (s32 i = 0; i < 5; ++i)
     {
         ExpectNear(Cube.Lights[i].Position, strip0[i], "strip 0 light", i);
@@ -134,6 +128,7 @@ struct WobbleCase
     f32 Tolerance;
 };
 
+// clang-format off
 const WobbleCase WobbleCases[] = {
     {1.5707964f,
      {{75, 50, 50, 50}, {-50, 75, 50, 50}, {-50, 50, -50, 50}, {50, 50, -25, 50},
@@ -159,6 +154,7 @@ const WobbleCase WobbleCases[] = {
       {-54.0810f, -50, -54.0810f, 50}, {45.9190f, -50, -74.6647f, 50}},
      1e-3f},
 };
+// clang-format on
 
 void ExpectNear(vec4 actual, vec4 expected, f32 tolerance, const char* what, s32 index)
 {
@@ -185,10 +181,8 @@ TEST_F(DemoCubeTest, CornersWobbleToTheirWorkedOutPlacesAndNodesStay)
                 ExpectNear(Cube.Lights[5 * j + i].Position, start + (end - start) * ((f32)i / 5.0f), c.Tolerance,
                            "light", 5 * j + i);
         }
-        for (s32 k = 0; k < 8; ++k)
-            EXPECT_TRUE((Cube.Nodes[k].Position == BaseCorners[k])) << k;
-        for (s32 i = 0; i < 60; ++i)
-            EXPECT_TRUE((Cube.Lights[i].Color == vec4{1, 1, 1, 1})) << i;
+        for (s32 k = 0; k < 8; ++k) EXPECT_TRUE((Cube.Nodes[k].Position == BaseCorners[k])) << k;
+        for (s32 i = 0; i < 60; ++i) EXPECT_TRUE((Cube.Lights[i].Color == vec4{1, 1, 1, 1})) << i;
     }
 }
 

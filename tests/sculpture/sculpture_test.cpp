@@ -27,15 +27,11 @@ struct SculptureTest : testing::Test
     {
         Model.LightCount = count;
         Model.Lights = PushArray<Led>(&Arena, (u32)count);
-        for (s32 i = 0; i < count; ++i)
-            Model.Lights[i] = {{0.5f, 0.5f, 0.5f, 0.5f}, {-7, -7, -7, -7}};
+        for (s32 i = 0; i < count; ++i) Model.Lights[i] = {{0.5f, 0.5f, 0.5f, 0.5f}, {-7, -7, -7, -7}};
     }
 };
 
-bool IsWhite(const Led& light)
-{
-    return light.Color == vec4{1, 1, 1, 1};
-}
+bool IsWhite(const Led& light) { return light.Color == vec4{1, 1, 1, 1}; }
 
 TEST_F(SculptureTest, InitialisationStoresEverythingAndTakesTheLists)
 {
@@ -123,8 +119,7 @@ TEST_F(SculptureTest, LayoutOfOneAndOfNoLights)
 
     EXPECT_EQ(LayOutLedStrip(&none, &node, &Model, 2), 2);
     EXPECT_EQ(node.Count, 0);
-    for (s32 i = 0; i < 3; ++i)
-        EXPECT_FALSE(IsWhite(Model.Lights[i])) << i;
+    for (s32 i = 0; i < 3; ++i) EXPECT_FALSE(IsWhite(Model.Lights[i])) << i;
 
     EXPECT_EQ(LayOutLedStrip(&one, &node, &Model, 2), 3);
     EXPECT_TRUE((Model.Lights[2].Position == end));
@@ -144,10 +139,8 @@ TEST_F(SculptureTest, StripsFromOneNodeAppendToItsList)
     s32 next = LayOutLedStrip(&first, &node, &Model, 0);
     EXPECT_EQ(LayOutLedStrip(&second, &node, &Model, next), 10);
     EXPECT_EQ(node.Count, 10);
-    for (s32 i = 0; i < 10; ++i)
-        EXPECT_EQ((s32)node.LightList[i], i);
-    for (s32 i = 0; i < 5; ++i)
-        EXPECT_EQ((s32)second.LightIndices[i], 5 + i);
+    for (s32 i = 0; i < 10; ++i) EXPECT_EQ((s32)node.LightList[i], i);
+    for (s32 i = 0; i < 5; ++i) EXPECT_EQ((s32)second.LightIndices[i], 5 + i);
 }
 
 TEST_F(SculptureTest, ChainedStripsFillConsecutiveRuns)
@@ -175,8 +168,7 @@ TEST_F(SculptureTest, ChainedStripsFillConsecutiveRuns)
     // light i of n at i / n of the way, the first on the start point.
     Led before[60];
     memcpy(before, Model.Lights, sizeof(before));
-    for (s32 j = 0; j < 12; ++j)
-        SetLedStripEndpoints(&Model.Strips[j], {0, (f32)j, 0, 1}, {10, (f32)j, 0, 1});
+    for (s32 j = 0; j < 12; ++j) SetLedStripEndpoints(&Model.Strips[j], {0, (f32)j, 0, 1}, {10, (f32)j, 0, 1});
     EXPECT_EQ(memcmp(before, Model.Lights, sizeof(before)), 0);
     EXPECT_TRUE((Model.Strips[3].StartPoint == vec4{0, 3, 0, 1}));
     EXPECT_TRUE((Model.Strips[3].EndPoint == vec4{10, 3, 0, 1}));

@@ -28,8 +28,18 @@ bool OpenGLTestWindow(GLTestWindow* window, int width, int height)
         fprintf(stderr, "GL test window: cannot open display %s\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
         return false;
     }
-    int attributes[] = {GLX_RGBA,       GLX_DOUBLEBUFFER, GLX_RED_SIZE,   8, GLX_GREEN_SIZE, 8,
-                        GLX_BLUE_SIZE,  8,                GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 0,
+    int attributes[] = {GLX_RGBA,
+                        GLX_DOUBLEBUFFER,
+                        GLX_RED_SIZE,
+                        8,
+                        GLX_GREEN_SIZE,
+                        8,
+                        GLX_BLUE_SIZE,
+                        8,
+                        GLX_ALPHA_SIZE,
+                        8,
+                        GLX_DEPTH_SIZE,
+                        0,
                         None};
     XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
     if (!visual)
@@ -42,9 +52,9 @@ bool OpenGLTestWindow(GLTestWindow* window, int width, int height)
     windowAttributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     windowAttributes.border_pixel = 0;
     windowAttributes.event_mask = StructureNotifyMask;
-    ::Window xWindow = XCreateWindow(display, root, 0, 0, (unsigned)width, (unsigned)height, 0, visual->depth,
-                                     InputOutput, visual->visual, CWColormap | CWBorderPixel | CWEventMask,
-                                     &windowAttributes);
+    ::Window xWindow =
+        XCreateWindow(display, root, 0, 0, (unsigned)width, (unsigned)height, 0, visual->depth, InputOutput,
+                      visual->visual, CWColormap | CWBorderPixel | CWEventMask, &windowAttributes);
     XStoreName(display, xWindow, "Lumarind GL test");
     XMapWindow(display, xWindow);
     // Xvfb has no window manager: the window is mapped as soon as the server
@@ -110,7 +120,4 @@ void SwapGLTestWindow(const GLTestWindow* window)
 // when a context is destroyed. Those blocks are the driver's, not the
 // program's: LeakSanitizer reads this hook (when it is linked in) and leaves
 // them out of its report.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:swrast_dri.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }

@@ -7,9 +7,9 @@
 
 struct GLTestWindow
 {
-    void* Display;     // the X connection (Display*)
-    uintptr_t Window;  // the X window id
-    void* Context;     // the GLX context (GLXContext)
+    void* Display;    // the X connection (Display*)
+    uintptr_t Window; // the X window id
+    void* Context;    // the GLX context (GLXContext)
     int Width;
     int Height;
 };

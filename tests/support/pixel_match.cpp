@@ -12,8 +12,8 @@ static bool ChannelIs(u8 actual, f32 expected)
     GLTestPixel pixel = ReadGLTestPixel(x, y);
     if (ChannelIs(pixel.r, color.x) && ChannelIs(pixel.g, color.y) && ChannelIs(pixel.b, color.z))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") is (" << (int)pixel.r << ", " << (int)pixel.g << ", "
-           << (int)pixel.b << "), expected about (" << color.x * 255.0f << ", " << color.y * 255.0f << ", "
-           << color.z * 255.0f << ")";
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << (int)pixel.r << ", "
+                                         << (int)pixel.g << ", " << (int)pixel.b << "), expected about ("
+                                         << color.x * 255.0f << ", " << color.y * 255.0f << ", " << color.z * 255.0f
+                                         << ")";
 }

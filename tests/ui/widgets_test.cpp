@@ -74,8 +74,8 @@ TEST_F(WidgetTest, ButtonEdgesAndCornersCountAsInside)
         s32 Pressed;
     };
     const PointCase cases[] = {
-        {27, 150, 1},  {323, 170, 1}, {27, 170, 1},  {323, 150, 1}, {27, 160, 1},  {175, 170, 1},
-        {26, 160, 0},  {324, 160, 0}, {175, 149, 0}, {175, 171, 0}, {26, 149, 0},  {324, 171, 0},
+        {27, 150, 1}, {323, 170, 1}, {27, 170, 1},  {323, 150, 1}, {27, 160, 1}, {175, 170, 1},
+        {26, 160, 0}, {324, 160, 0}, {175, 149, 0}, {175, 171, 0}, {26, 149, 0}, {324, 171, 0},
     };
     InterfaceConfig config = MakeInterfaceConfig(&NoFont);
     for (const PointCase& c : cases)
@@ -346,8 +346,8 @@ TEST_F(WidgetTest, PanelContentLiesOneMarginInsideAndBelowTheTitleLine)
     };
     for (const PanelCase& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << "line height " << c.LineHeight << " margin " << c.Margin.x << ", "
-                                          << c.Margin.y);
+        SCOPED_TRACE(::testing::Message()
+                     << "line height " << c.LineHeight << " margin " << c.Margin.x << ", " << c.Margin.y);
         FontAtlas font = {};
         font.LineHeight = c.LineHeight;
         InterfaceConfig config = MakeInterfaceConfig(&font);
@@ -373,16 +373,15 @@ TEST_F(WidgetTest, EveryWidgetLeavesTexturingOn)
     };
     const StateCase cases[] = {
         {"panel",
-         [](InterfaceConfig config, const InputState*) { Panel({25, 25}, {325, 200}, "Library", 0, config); }},
-        {"button", [](InterfaceConfig config, const InputState* input) {
-             Button(ButtonMin, ButtonMax, "Sine", config, input, 1);
+         [](InterfaceConfig config, const InputState*) {
+             Panel({25, 25}, {325, 200}, "Library", 0, config);
          }},
-        {"list row", [](InterfaceConfig config, const InputState* input) {
-             ListRow(RowMin, RowMax, "Sine", SideLabels, 1, config, input);
-         }},
-        {"slider", [](InterfaceConfig config, const InputState* input) {
-             Slider(SliderMin, SliderMax, "Slider", 0.5f, config, input);
-         }},
+        {"button", [](InterfaceConfig config,
+                      const InputState* input) { Button(ButtonMin, ButtonMax, "Sine", config, input, 1); }},
+        {"list row", [](InterfaceConfig config,
+                        const InputState* input) { ListRow(RowMin, RowMax, "Sine", SideLabels, 1, config, input); }},
+        {"slider", [](InterfaceConfig config,
+                      const InputState* input) { Slider(SliderMin, SliderMax, "Slider", 0.5f, config, input); }},
     };
     InterfaceConfig config = MakeInterfaceConfig(&NoFont);
     for (const StateCase& c : cases)
@@ -440,7 +439,9 @@ TEST_F(WidgetTextTest, TextIsDrawnOnTopOfTheWidgetAtItsOrigin)
         {"panel title", "Library", {27, 198 - lineHeight}, panel, {2, 2}},
         {"button label", "Solid", {29, 152}, button, {2, 2}},
         {"side button label", "X", {609, 154}, sideButton, {2, 2}},
-        {"slider label at its corner", "Slider", {631, 100},
+        {"slider label at its corner",
+         "Slider",
+         {631, 100},
          [](InterfaceConfig config, const InputState* input) {
              Slider(SliderMin, SliderMax, "Slider", 0.5f, config, input);
          },

@@ -218,7 +218,7 @@ TEST_F(Win32Pump, KeyMessagesSetAndClearTheirEntries)
         WPARAM VirtualKey;
         s32 Key;
     } cases[] = {
-        {WM_KEYDOWN, VK_SPACE, KeyCode_Space},   {WM_KEYDOWN, VK_F12, KeyCode_F12},
+        {WM_KEYDOWN, VK_SPACE, KeyCode_Space},    {WM_KEYDOWN, VK_F12, KeyCode_F12},
         {WM_KEYDOWN, VK_LEFT, KeyCode_LeftArrow}, {WM_SYSKEYDOWN, VK_MENU, KeyCode_Alt},
         {WM_SYSKEYDOWN, VK_F4, KeyCode_F4},
     };
@@ -376,8 +376,8 @@ TEST_F(Win32Files, EmptyMissingAndLockedFilesReadAsNothing)
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     EXPECT_EQ(ReadEntireFile(Path).Size, 0u);
     CloseHandle(writer);
-    HANDLE reader = CreateFileA(Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE reader =
+        CreateFileA(Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     FileContents shared = ReadEntireFile(Path);
     EXPECT_EQ(shared.Size, 4u);
@@ -415,8 +415,8 @@ TEST_F(Win32Files, EveryReadThatGivesNothingSaysWhy)
     // Held by a writer that shares it for reading only: the system's own
     // words, without their full stop and line end.
     Write("font", 4);
-    HANDLE writer = CreateFileA(Path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE writer =
+        CreateFileA(Path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     FileContents locked = ReadEntireFile(Path);
     CloseHandle(writer);

@@ -162,8 +162,10 @@ bool StartCapture(CaptureSession* session, const CaptureOptions& options)
     {
         // X cannot read a window that reaches past the edge of its screen.
         if (!read)
-            fprintf(stderr, "lumarind-capture: cannot read the pixels of the window \"%s\" (is it larger than the "
-                            "screen?)\n", name);
+            fprintf(stderr,
+                    "lumarind-capture: cannot read the pixels of the window \"%s\" (is it larger than the "
+                    "screen?)\n",
+                    name);
         else fprintf(stderr, "lumarind-capture: the window \"%s\" shows no drawing\n", name);
         return false;
     }

@@ -115,8 +115,8 @@ int main(int argc, char** argv)
             options.Launcher[options.LauncherCount++] = value;
         else if (strcmp(option, "--timeout") == 0 && atoi(value) > 0) options.StartTimeoutMilliseconds = atoi(value);
         else if (strcmp(option, "--screen") == 0 &&
-                 sscanf(value, "%dx%d", &options.ScreenWidth, &options.ScreenHeight) == 2 &&
-                 options.ScreenWidth > 0 && options.ScreenHeight > 0)
+                 sscanf(value, "%dx%d", &options.ScreenWidth, &options.ScreenHeight) == 2 && options.ScreenWidth > 0 &&
+                 options.ScreenHeight > 0)
             continue;
         else
         {

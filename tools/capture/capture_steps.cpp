@@ -16,10 +16,10 @@ struct StepShape
 };
 
 static const StepShape StepShapes[] = {
-    {"move", CaptureStep_Move, 2, false},   {"press", CaptureStep_Press, 0, false},
+    {"move", CaptureStep_Move, 2, false},       {"press", CaptureStep_Press, 0, false},
     {"release", CaptureStep_Release, 0, false}, {"click", CaptureStep_Click, 2, false},
-    {"drag", CaptureStep_Drag, 4, false},   {"key", CaptureStep_Key, 0, true},
-    {"wait", CaptureStep_Wait, 1, false},   {"shot", CaptureStep_Shot, 0, true},
+    {"drag", CaptureStep_Drag, 4, false},       {"key", CaptureStep_Key, 0, true},
+    {"wait", CaptureStep_Wait, 1, false},       {"shot", CaptureStep_Shot, 0, true},
     {"close", CaptureStep_Close, 0, false},
 };
 
@@ -157,8 +157,7 @@ bool RunCaptureSteps(CaptureSession* session, const CaptureStepList& list, int* 
         const CaptureStep& step = list.Steps[i];
         if (!CaptureIsRunning(session))
         {
-            fprintf(stderr, "lumarind-capture: the program ended before step %d (%s)\n", i + 1,
-                    StepName(step.Kind));
+            fprintf(stderr, "lumarind-capture: the program ended before step %d (%s)\n", i + 1, StepName(step.Kind));
             return false;
         }
         if (!RunStep(session, step, exitCode))

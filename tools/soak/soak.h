@@ -45,8 +45,8 @@ struct SoakReport
     long ResidentEndKiB;   // VmRSS before the close
     long ResidentPeakKiB;  // VmHWM before the close
     bool Started;
-    bool EndedEarly;   // the program ended before the close
-    bool ClosedClean;  // exit code 0 after WM_DELETE_WINDOW
+    bool EndedEarly;  // the program ended before the close
+    bool ClosedClean; // exit code 0 after WM_DELETE_WINDOW
     int ExitCode;
     long ConsoleBytes; // what it wrote to standard output
     bool ErrorOutput;  // anything on standard error (sanitizer reports, X errors)
@@ -82,8 +82,8 @@ struct SoakFrameWatch
     long Frames;
     unsigned long LastFrameStamp; // server time of the last frame, ms
     bool HaveFrame;
-    bool SkipGap;               // the window was just mapped again
-    long long LastFrameWallMs;  // our clock when the last frame came in
+    bool SkipGap;              // the window was just mapped again
+    long long LastFrameWallMs; // our clock when the last frame came in
     bool InStall;
     long Stalls;
     long LongestGapMilliseconds;

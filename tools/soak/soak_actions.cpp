@@ -6,8 +6,8 @@
 #include <X11/keysym.h>
 #include <stdio.h>
 
-const char* const SoakActionNames[SoakAction_Count] = {"move", "move outside", "click", "drag",
-                                                       "key", "resize", "unmap/map", "wait"};
+const char* const SoakActionNames[SoakAction_Count] = {"move", "move outside", "click",     "drag",
+                                                       "key",  "resize",       "unmap/map", "wait"};
 
 uint64_t NextRandom(SoakRandom* random)
 {
@@ -26,11 +26,11 @@ int RandomBetween(SoakRandom* random, int low, int high)
 // Keys of every kind: with and without a key code, control keys, the pad,
 // and e acute (Latin-1 0xE9), which the soak maps onto a spare key.
 static const TestXKeySym Keys[] = {
-    XK_a,      XK_z,     XK_A,         XK_q,        XK_0,         XK_9,        XK_space,     XK_Return,
-    XK_Escape, XK_Tab,   XK_BackSpace, XK_Delete,   XK_Left,      XK_Right,    XK_Up,        XK_Down,
-    XK_Prior,  XK_Next,  XK_Home,      XK_End,      XK_F1,        XK_F4,       XK_F10,       XK_F12,
-    XK_minus,  XK_equal, XK_bracketleft, XK_semicolon, XK_apostrophe, XK_comma, XK_slash,    XK_backslash,
-    XK_grave,  XK_exclam, XK_at,       XK_KP_0,     XK_KP_7,      XK_KP_Enter, XK_Num_Lock,  XK_Caps_Lock,
+    XK_a,      XK_z,      XK_A,           XK_q,         XK_0,          XK_9,        XK_space,    XK_Return,
+    XK_Escape, XK_Tab,    XK_BackSpace,   XK_Delete,    XK_Left,       XK_Right,    XK_Up,       XK_Down,
+    XK_Prior,  XK_Next,   XK_Home,        XK_End,       XK_F1,         XK_F4,       XK_F10,      XK_F12,
+    XK_minus,  XK_equal,  XK_bracketleft, XK_semicolon, XK_apostrophe, XK_comma,    XK_slash,    XK_backslash,
+    XK_grave,  XK_exclam, XK_at,          XK_KP_0,      XK_KP_7,       XK_KP_Enter, XK_Num_Lock, XK_Caps_Lock,
     XK_eacute, XK_Insert, XK_Menu,
 };
 
@@ -103,24 +103,24 @@ static void PlayResize(SoakTarget* target, SoakRandom* random)
     int width, height;
     switch (RandomBetween(random, 0, 4))
     {
-        case 0: width = height = 1; break;
-        case 1:
-            width = RandomBetween(random, 1, 64);
-            height = RandomBetween(random, 1, 64);
-            break;
-        case 2:
-            // Up past the screen.
-            width = RandomBetween(random, target->ScreenWidth, 4000);
-            height = RandomBetween(random, target->ScreenHeight, 4000);
-            break;
-        case 3:
-            width = 1080;
-            height = 768;
-            break;
-        default:
-            width = RandomBetween(random, 1, target->ScreenWidth);
-            height = RandomBetween(random, 1, target->ScreenHeight);
-            break;
+    case 0: width = height = 1; break;
+    case 1:
+        width = RandomBetween(random, 1, 64);
+        height = RandomBetween(random, 1, 64);
+        break;
+    case 2:
+        // Up past the screen.
+        width = RandomBetween(random, target->ScreenWidth, 4000);
+        height = RandomBetween(random, target->ScreenHeight, 4000);
+        break;
+    case 3:
+        width = 1080;
+        height = 768;
+        break;
+    default:
+        width = RandomBetween(random, 1, target->ScreenWidth);
+        height = RandomBetween(random, 1, target->ScreenHeight);
+        break;
     }
     XResizeWindow(target->Session->Display, target->Window, (unsigned)width, (unsigned)height);
     XSync(target->Session->Display, False);
@@ -157,29 +157,29 @@ SoakAction PlayRandomAction(SoakTarget* target, SoakRandom* random, bool verbose
     int x = 0, y = 0;
     switch (action)
     {
-        case SoakAction_Move:
-            PickPoint(target, random, RandomBetween(random, 0, 1), &x, &y);
-            MoveTo(target, x, y);
-            break;
-        case SoakAction_MoveOutside:
-            PickPoint(target, random, 2, &x, &y);
-            MoveTo(target, x, y);
-            break;
-        case SoakAction_Click:
-        {
-            PickPoint(target, random, RandomBetween(random, 0, 1), &x, &y);
-            MoveTo(target, x, y);
-            int button = RandomBetween(random, 0, 5) == 0 ? RandomBetween(random, 2, 5) : 1;
-            TestXPressButton(display, button);
-            SoakWait(target, RandomBetween(random, 0, 80));
-            TestXReleaseButton(display, button);
-            break;
-        }
-        case SoakAction_Drag: PlayDrag(target, random, RandomBetween(random, 0, 7) == 0 ? 3 : 1); break;
-        case SoakAction_Key: PlayKey(target, random); break;
-        case SoakAction_Resize: PlayResize(target, random); break;
-        case SoakAction_Unmap: PlayUnmap(target, random); break;
-        default: break;
+    case SoakAction_Move:
+        PickPoint(target, random, RandomBetween(random, 0, 1), &x, &y);
+        MoveTo(target, x, y);
+        break;
+    case SoakAction_MoveOutside:
+        PickPoint(target, random, 2, &x, &y);
+        MoveTo(target, x, y);
+        break;
+    case SoakAction_Click:
+    {
+        PickPoint(target, random, RandomBetween(random, 0, 1), &x, &y);
+        MoveTo(target, x, y);
+        int button = RandomBetween(random, 0, 5) == 0 ? RandomBetween(random, 2, 5) : 1;
+        TestXPressButton(display, button);
+        SoakWait(target, RandomBetween(random, 0, 80));
+        TestXReleaseButton(display, button);
+        break;
+    }
+    case SoakAction_Drag: PlayDrag(target, random, RandomBetween(random, 0, 7) == 0 ? 3 : 1); break;
+    case SoakAction_Key: PlayKey(target, random); break;
+    case SoakAction_Resize: PlayResize(target, random); break;
+    case SoakAction_Unmap: PlayUnmap(target, random); break;
+    default: break;
     }
     SoakWait(target, RandomBetween(random, 0, action == SoakAction_Wait ? 300 : 20));
     if (verbose) printf("lumarind-soak: %s\n", SoakActionNames[action]);

@@ -75,10 +75,14 @@ int main(int argc, char** argv)
     options.Program = CaptureProgramBesideThisTool();
     options.StallMilliseconds = 1000;
     static const option longOptions[] = {
-        {"seed", required_argument, nullptr, 's'},     {"duration", required_argument, nullptr, 'd'},
-        {"events", required_argument, nullptr, 'n'},   {"program", required_argument, nullptr, 'p'},
-        {"launcher", required_argument, nullptr, 'l'}, {"stall", required_argument, nullptr, 'S'},
-        {"verbose", no_argument, nullptr, 'v'},        {"help", no_argument, nullptr, 'h'},
+        {"seed", required_argument, nullptr, 's'},
+        {"duration", required_argument, nullptr, 'd'},
+        {"events", required_argument, nullptr, 'n'},
+        {"program", required_argument, nullptr, 'p'},
+        {"launcher", required_argument, nullptr, 'l'},
+        {"stall", required_argument, nullptr, 'S'},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     for (int c; (c = getopt_long(argc, argv, "s:d:n:p:l:vh", longOptions, nullptr)) != -1;)
@@ -86,30 +90,30 @@ int main(int argc, char** argv)
         double number = 0;
         switch (c)
         {
-            case 's':
-                if (!ParseNumber(optarg, &number)) goto bad;
-                options.Seed = strtoull(optarg, nullptr, 10);
-                break;
-            case 'd':
-                if (!ParseNumber(optarg, &number) || number <= 0) goto bad;
-                options.DurationSeconds = number;
-                break;
-            case 'n':
-                if (!ParseNumber(optarg, &number) || number < 1) goto bad;
-                options.ActionCount = (long)number;
-                break;
-            case 'p': options.Program = optarg; break;
-            case 'l':
-                if (options.LauncherCount >= CaptureMaxArguments) goto bad;
-                options.Launcher[options.LauncherCount++] = optarg;
-                break;
-            case 'S':
-                if (!ParseNumber(optarg, &number) || number < 1) goto bad;
-                options.StallMilliseconds = (int)number;
-                break;
-            case 'v': options.Verbose = true; break;
-            case 'h': fputs(Usage, stdout); return 0;
-            default: goto bad;
+        case 's':
+            if (!ParseNumber(optarg, &number)) goto bad;
+            options.Seed = strtoull(optarg, nullptr, 10);
+            break;
+        case 'd':
+            if (!ParseNumber(optarg, &number) || number <= 0) goto bad;
+            options.DurationSeconds = number;
+            break;
+        case 'n':
+            if (!ParseNumber(optarg, &number) || number < 1) goto bad;
+            options.ActionCount = (long)number;
+            break;
+        case 'p': options.Program = optarg; break;
+        case 'l':
+            if (options.LauncherCount >= CaptureMaxArguments) goto bad;
+            options.Launcher[options.LauncherCount++] = optarg;
+            break;
+        case 'S':
+            if (!ParseNumber(optarg, &number) || number < 1) goto bad;
+            options.StallMilliseconds = (int)number;
+            break;
+        case 'v': options.Verbose = true; break;
+        case 'h': fputs(Usage, stdout); return 0;
+        default: goto bad;
         }
         continue;
     bad:

@@ -40,8 +40,8 @@ bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
         int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
         int quiet = open("/dev/null", O_WRONLY);
         if (quiet >= 0) dup2(quiet, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen, "+extension",
-               "GLX", "-noreset", (char*)0);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen, "+extension", "GLX",
+               "-noreset", (char*)0);
         dprintf(saved >= 0 ? saved : 2, "Xvfb: cannot run Xvfb: %s (package xvfb)\n", strerror(errno));
         _exit(127);
     }
@@ -59,7 +59,8 @@ bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
     number[length] = 0;
     if (length == 0)
     {
-        fprintf(stderr, "Xvfb: the server did not start or did not report a display (is the package xvfb installed?)\n");
+        fprintf(stderr,
+                "Xvfb: the server did not start or did not report a display (is the package xvfb installed?)\n");
         PrivateXvfb failed = {};
         failed.Pid = pid;
         StopPrivateXvfb(&failed);

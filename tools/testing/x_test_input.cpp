@@ -180,8 +180,8 @@ bool TestXReadTextProperty(TestXDisplay* display, TestXWindow window, const char
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    int result = XGetWindowProperty(display, window, name, 0, 1024, False, AnyPropertyType, &type, &format,
-                                    &count, &after, &data);
+    int result = XGetWindowProperty(display, window, name, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                                    &after, &data);
     bool clean = EndErrorTrap(display, trap);
     bool read = clean && result == Success && data && format == 8;
     if (read)
@@ -221,8 +221,8 @@ long TestXReadCardinals(TestXDisplay* display, TestXWindow window, const char* p
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    int result = XGetWindowProperty(display, window, name, 0, capacity > 0 ? capacity : 0, False, XA_CARDINAL,
-                                    &type, &format, &count, &after, &data);
+    int result = XGetWindowProperty(display, window, name, 0, capacity > 0 ? capacity : 0, False, XA_CARDINAL, &type,
+                                    &format, &count, &after, &data);
     bool clean = EndErrorTrap(display, trap);
     long held = -1;
     if (clean && result == Success && type == XA_CARDINAL && format == 32)

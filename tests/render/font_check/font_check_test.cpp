@@ -21,11 +21,11 @@ static const InstalledFont Fonts[] = {
     {"Cff", CFF_FONT_PATH, "fonts-urw-base35", {"cmap", "head", "hhea", "hmtx", "CFF ", "maxp"}},
 };
 
-#define LOAD_FONT_OR_SKIP(bytes, font)                                                                               \
-    Bytes bytes = ReadFontFile((font).Path);                                                                         \
-    if (bytes.empty())                                                                                               \
-    {                                                                                                                \
-        GTEST_SKIP() << (font).Path << " is missing (package " << (font).Package << ")";                          \
+#define LOAD_FONT_OR_SKIP(bytes, font)                                                                                 \
+    Bytes bytes = ReadFontFile((font).Path);                                                                           \
+    if (bytes.empty())                                                                                                 \
+    {                                                                                                                  \
+        GTEST_SKIP() << (font).Path << " is missing (package " << (font).Package << ")";                               \
     }
 
 class InstalledFontTest : public ::testing::TestWithParam<InstalledFont>
@@ -62,8 +62,8 @@ TEST_P(InstalledFontTest, TruncatedFontIsRefusedUntilEveryTableItReadsIsWhole)
     // Cuts at the header, the directory, and the start, middle and end of
     // every table.
     u32 tableCount = GetU16(font, 4);
-    std::vector<u32> cuts = {12, 13, 12 + 16 * tableCount - 1, 12 + 16 * tableCount, usedEnd - 1, usedEnd,
-                             (u32)font.size() - 1};
+    std::vector<u32> cuts = {12,          13,      12 + 16 * tableCount - 1, 12 + 16 * tableCount,
+                             usedEnd - 1, usedEnd, (u32)font.size() - 1};
     for (u32 i = 0; i < tableCount; ++i)
     {
         u32 offset = GetU32(font, 12 + 16 * i + 8);
@@ -107,10 +107,8 @@ TEST_P(InstalledFontTest, RandomByteFlipsNeverLeadOutsideTheFile)
             {
                 s32 glyph = GlyphIndexOf(font.data(), c);
                 u32 start, end;
-                if (tag[0] == 'g')
-                    GlyphDataSpan(font.data(), glyph, &start, &end);
-                else
-                    CharstringSpan(font.data(), glyph, &start, &end);
+                if (tag[0] == 'g') GlyphDataSpan(font.data(), glyph, &start, &end);
+                else CharstringSpan(font.data(), glyph, &start, &end);
                 if (end > start)
                 {
                     targets.push_back({start, end - start});
@@ -218,11 +216,11 @@ TEST(FontCheck, CollectionIsCheckedAtItsFirstFont)
         u32 Version, FontCount, FirstOffset;
     };
     const BadCollection Cases[] = {
-        {0x00030000, 1, 16},                    // unknown version
-        {0x00020000, 0, 16},                    // no fonts
-        {0x00010000, 1, 0x80000010},            // offset that stb turns negative
-        {0x00010000, 1, (u32)font.size() + 8},  // offset past the end
-        {0x00010000, 1, 20},                    // no font header there
+        {0x00030000, 1, 16},                   // unknown version
+        {0x00020000, 0, 16},                   // no fonts
+        {0x00010000, 1, 0x80000010},           // offset that stb turns negative
+        {0x00010000, 1, (u32)font.size() + 8}, // offset past the end
+        {0x00010000, 1, 20},                   // no font header there
     };
     for (const BadCollection& c : Cases)
     {

@@ -18,10 +18,7 @@ static u32 TableAt(const Bytes& font, const char* tag)
     return table.Offset;
 }
 
-static s32 GlyphOf(const Bytes& font, char character)
-{
-    return GlyphIndexOf(font.data(), character);
-}
+static s32 GlyphOf(const Bytes& font, char character) { return GlyphIndexOf(font.data(), character); }
 
 static u32 GlyphAt(const Bytes& font, char character)
 {
@@ -57,7 +54,7 @@ static void WriteComposite(Bytes* font, char character, u32 flags, u32 component
     PutU16(font, at, 0xFFFF); // -1 contours: composite
     PutU16(font, at + 10, flags);
     PutU16(font, at + 12, component);
-    font->at(at + 14) = 0;    // x and y offsets, one byte each
+    font->at(at + 14) = 0; // x and y offsets, one byte each
     font->at(at + 15) = 0;
     if (flags & (1 << 3))
     {
@@ -78,37 +75,25 @@ static void CmapFormatTwo(Bytes* f)
 static void CmapGroupsPastTable(Bytes* f)
 {
     ForEachCmapSubtable(f, [&](u32, u32 subtable) {
-        if (GetU16(*f, subtable) == 12)
-            PutU32(f, subtable + 12, 0x0FFFFFFF);
+        if (GetU16(*f, subtable) == 12) PutU32(f, subtable + 12, 0x0FFFFFFF);
     });
 }
 static void CmapMissing(Bytes* f)
 {
     u32 entry = 12;
-    while (memcmp(&f->at(entry), "cmap", 4) != 0)
-        entry += 16;
+    while (memcmp(&f->at(entry), "cmap", 4) != 0) entry += 16;
     memcpy(&f->at(entry), "cmaq", 4);
 }
-static void DirectoryTooLong(Bytes* f)
-{
-    PutU16(f, 4, 0xFFFF);
-}
+static void DirectoryTooLong(Bytes* f) { PutU16(f, 4, 0xFFFF); }
 static void GlyfPastFile(Bytes* f)
 {
     u32 entry = 12;
-    while (memcmp(&f->at(entry), "glyf", 4) != 0)
-        entry += 16;
+    while (memcmp(&f->at(entry), "glyf", 4) != 0) entry += 16;
     PutU32(f, entry + 12, 0x7FFFFF00);
 }
-static void IndexToLocFormatSeven(Bytes* f)
-{
-    PutU16(f, TableAt(*f, "head") + 50, 7);
-}
+static void IndexToLocFormatSeven(Bytes* f) { PutU16(f, TableAt(*f, "head") + 50, 7); }
 // Nothing the program calls reads unitsPerEm: any value is harmless.
-template <u32 Units> static void UnitsPerEmIs(Bytes* f)
-{
-    PutU16(f, TableAt(*f, "head") + 18, Units);
-}
+template <u32 Units> static void UnitsPerEmIs(Bytes* f) { PutU16(f, TableAt(*f, "head") + 18, Units); }
 static void AscentEqualsDescent(Bytes* f)
 {
     u32 hhea = TableAt(*f, "hhea");
@@ -123,10 +108,7 @@ static void LocaOfAPastGlyf(Bytes* f)
     // A's end is B's start: both lose their data.
     PutU32(f, TableAt(*f, "loca") + 4 * (GlyphOf(*f, 'A') + 1), FindTableSpan(*f, "glyf").Length + 4);
 }
-static void ContourCountOfAHuge(Bytes* f)
-{
-    PutU16(f, GlyphAt(*f, 'A'), 0x7FFF);
-}
+static void ContourCountOfAHuge(Bytes* f) { PutU16(f, GlyphAt(*f, 'A'), 0x7FFF); }
 static void EndPointsOfBBackwards(Bytes* f)
 {
     u32 at = GlyphAt(*f, 'B');
@@ -166,14 +148,8 @@ static void BoxOfAHuge(Bytes* f)
     PutU16(f, at + 2, 0x8000);
     PutU16(f, at + 6, 0x7FFF);
 }
-static void AContainsItself(Bytes* f)
-{
-    WriteComposite(f, 'A', 0x0002, GlyphOf(*f, 'A'), 0);
-}
-static void AByMatchingPoints(Bytes* f)
-{
-    WriteComposite(f, 'A', 0x0000, GlyphOf(*f, 'B'), 0);
-}
+static void AContainsItself(Bytes* f) { WriteComposite(f, 'A', 0x0002, GlyphOf(*f, 'A'), 0); }
+static void AByMatchingPoints(Bytes* f) { WriteComposite(f, 'A', 0x0000, GlyphOf(*f, 'B'), 0); }
 static void AIsB(Bytes* f)
 {
     u32 b = GlyphAt(*f, 'B');
@@ -212,12 +188,10 @@ static void AIsHyphenFarBelowTheOrigin(Bytes* f)
 static u32 CffIndexLength(const Bytes& f, u32 at)
 {
     u32 count = GetU16(f, at);
-    if (count == 0)
-        return 2;
+    if (count == 0) return 2;
     u32 offsetSize = f.at(at + 2);
     u32 last = 0;
-    for (u32 k = 0; k < offsetSize; ++k)
-        last = (last << 8) | f.at(at + 3 + count * offsetSize + k);
+    for (u32 k = 0; k < offsetSize; ++k) last = (last << 8) | f.at(at + 3 + count * offsetSize + k);
     return 3 + (count + 1) * offsetSize + last - 1;
 }
 static u32 CffNameIndex(const Bytes& f)
@@ -251,10 +225,7 @@ static void WriteCharstring(Bytes* f, const std::vector<u8>& program)
     memcpy(&f->at(start), program.data(), program.size());
 }
 
-static void NameIndexOffsetSizeFive(Bytes* f)
-{
-    f->at(CffNameIndex(*f) + 2) = 5;
-}
+static void NameIndexOffsetSizeFive(Bytes* f) { f->at(CffNameIndex(*f) + 2) = 5; }
 static void TopDictIndexEmpty(Bytes* f)
 {
     u32 names = CffNameIndex(*f);
@@ -263,8 +234,7 @@ static void TopDictIndexEmpty(Bytes* f)
 static void CmapSegmentsPastTable(Bytes* f)
 {
     ForEachCmapSubtable(f, [&](u32, u32 subtable) {
-        if (GetU16(*f, subtable) == 4)
-            PutU16(f, subtable + 6, 0xFFFE);
+        if (GetU16(*f, subtable) == 4) PutU16(f, subtable + 6, 0xFFFE);
     });
 }
 static void HintMaskPastCharstring(Bytes* f)
@@ -272,9 +242,8 @@ static void HintMaskPastCharstring(Bytes* f)
     // 48 stems' worth of hints, then a hint mask whose bytes run off the end.
     u32 start, end;
     CharstringSpan(f->data(), GlyphOf(*f, LongestCharstring(*f)), &start, &end);
-    std::vector<u8> program(end - start, 0x12); // hstemhm with an empty stack
-    for (u32 k = 0; k < 48; ++k)
-        program[k] = 0x8B; // push 0
+    std::vector<u8> program(end - start, 0x12);     // hstemhm with an empty stack
+    for (u32 k = 0; k < 48; ++k) program[k] = 0x8B; // push 0
     program.back() = 0x13;
     WriteCharstring(f, program);
 }
@@ -302,8 +271,8 @@ static void SubrsCallThemselves(Bytes* f)
     ASSERT_GT(GetU16(*f, subrs), 0u);
     u32 offsetSize = f->at(subrs + 2);
     u32 first = subrs + 3 + (GetU16(*f, subrs) + 1) * offsetSize; // subr 0's data, at offset 1
-    f->at(first) = 0x8B - 107; // push -107: subr 0 after the bias
-    f->at(first + 1) = 0x1D;   // callgsubr
+    f->at(first) = 0x8B - 107;                                    // push -107: subr 0 after the bias
+    f->at(first + 1) = 0x1D;                                      // callgsubr
     WriteCharstring(f, {0x8B - 107, 0x1D, 0x0E});
 }
 
@@ -409,12 +378,12 @@ TEST(FontDamage, GlyphOutsideItsBoxIsDrawnCutToTheBox)
     Bytes intact = ReadFontFile(TRUETYPE_FONT_PATH);
     ASSERT_FALSE(intact.empty()) << TRUETYPE_FONT_PATH << " is missing (package fonts-dejavu-core)";
     StbCoverage whole = CoverageWithStb(intact.data(), CheckFontFile(intact.data(), (u32)intact.size()), 'A');
-    const std::array<s32, 4> Moves[] = {{0, 0, 0, -1}, {0, 0, 0, -40}, {3, 3, -3, -3}, {40, 40, -40, -40},
-                                        {200, 0, 0, -300}, {0, 300, -200, 0}};
+    const std::array<s32, 4> Moves[] = {{0, 0, 0, -1},      {0, 0, 0, -40},    {3, 3, -3, -3},
+                                        {40, 40, -40, -40}, {200, 0, 0, -300}, {0, 300, -200, 0}};
     for (const std::array<s32, 4>& moves : Moves)
     {
-        SCOPED_TRACE(::testing::Message() << "moves " << moves[0] << " " << moves[1] << " " << moves[2] << " "
-                                          << moves[3]);
+        SCOPED_TRACE(::testing::Message()
+                     << "moves " << moves[0] << " " << moves[1] << " " << moves[2] << " " << moves[3]);
         Bytes font = intact;
         MoveBoxOf(&font, 'A', moves);
         CheckRun run = CheckAndBake(font);

@@ -9,20 +9,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-Bytes ReadFontFile(const char* path)
-{
-    return ReadTestFile(path);
-}
+Bytes ReadFontFile(const char* path) { return ReadTestFile(path); }
 
-u32 GetU16(const Bytes& bytes, u32 at)
-{
-    return ((u32)bytes.at(at) << 8) | bytes.at(at + 1);
-}
+u32 GetU16(const Bytes& bytes, u32 at) { return ((u32)bytes.at(at) << 8) | bytes.at(at + 1); }
 
-u32 GetU32(const Bytes& bytes, u32 at)
-{
-    return (GetU16(bytes, at) << 16) | GetU16(bytes, at + 2);
-}
+u32 GetU32(const Bytes& bytes, u32 at) { return (GetU16(bytes, at) << 16) | GetU16(bytes, at + 2); }
 
 void PutU16(Bytes* bytes, u32 at, u32 value)
 {
@@ -72,10 +63,7 @@ CheckRun CheckAndBake(const Bytes& bytes, u32 size)
     return run;
 }
 
-CheckRun CheckAndBake(const Bytes& bytes)
-{
-    return CheckAndBake(bytes, (u32)bytes.size());
-}
+CheckRun CheckAndBake(const Bytes& bytes) { return CheckAndBake(bytes, (u32)bytes.size()); }
 
 u32 SoundGlyphCount(const FontCheck& check)
 {
@@ -87,7 +75,4 @@ u32 SoundGlyphCount(const FontCheck& check)
     return count;
 }
 
-b32 IsSound(const FontCheck& check, char character)
-{
-    return check.GlyphSound[character - FontFirstCharacter] != 0;
-}
+b32 IsSound(const FontCheck& check, char character) { return check.GlyphSound[character - FontFirstCharacter] != 0; }

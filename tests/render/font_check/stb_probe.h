@@ -11,8 +11,8 @@
 
 struct StbBake
 {
-    b32 Initialised;        // stbtt_InitFont returned non-zero
-    s32 Offset;             // what stbtt_GetFontOffsetForIndex returned
+    b32 Initialised; // stbtt_InitFont returned non-zero
+    s32 Offset;      // what stbtt_GetFontOffsetForIndex returned
     u32 GlyphsBaked;
     u32 GlyphsWithCoverage; // baked glyphs with at least one covered pixel
     s32 LargestSide;        // largest bitmap box side among baked glyphs

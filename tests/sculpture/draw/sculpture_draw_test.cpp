@@ -6,7 +6,8 @@
 
 #include <math.h>
 
-namespace {
+namespace
+{
 
 const GLTestPixel Yellow = {255, 255, 0, 255};
 const GLTestPixel Blue = {0, 0, 255, 255};
