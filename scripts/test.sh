@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Lumarind in the release preset and in the
-# sanitizer preset and runs the whole test suite in both, then cross-builds the
-# Win32 program and runs its tests and the shared end-to-end tests under Wine.
-# Warnings are errors throughout.
+# Installs what is missing, checks the layout of the sources, builds Lumarind
+# in the release preset, the sanitizer preset and with clang and runs the whole
+# test suite in each, builds and briefly runs the font check's fuzz target,
+# cross-builds the Win32 program and runs its tests, the shared end-to-end tests
+# and its zip and installer under Wine, and last builds, installs, tests and
+# purges the Debian package. Warnings are errors throughout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test win32 package
+scripts/install-deps.sh test win32 package format
+# One layout for every source: the check lists the files that drift from
+# .clang-format (scripts/format.sh rewrites them).
+echo "== format"
+bash scripts/check-format.sh
 jobs=$(nproc)
 for preset in ci-release ci-debug; do
   echo "== $preset"
