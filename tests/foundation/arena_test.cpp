@@ -1,7 +1,7 @@
 // The arena's pushes and marks, and the invariant checks that stop the
 // program on overflow and on marks ended out of order.
 #include "foundation/arena.h"
-#include "tests/invariant_stop.h"
+#include "tests/support/invariant_stop.h"
 
 #include <gtest/gtest.h>
 

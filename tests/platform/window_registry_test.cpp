@@ -2,7 +2,7 @@
 // their numbers, the lookup by native handle, the reset for tests, and the
 // stop at a 17th window.
 #include "platform/platform_backend.h"
-#include "tests/invariant_stop.h"
+#include "tests/support/invariant_stop.h"
 
 #include <gtest/gtest.h>
 
