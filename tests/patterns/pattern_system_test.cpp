@@ -2,6 +2,8 @@
 // controls and the sequencer, driven through a recording test kind.
 #include "patterns/builtin_patterns.h"
 
+#include "tests/support/invariant_stop.h"
+
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -236,13 +238,14 @@ TEST_F(PatternSystemTest, IdsAreNeverReused)
 
 TEST_F(PatternSystemTest, RemovalOutsideTheListStops)
 {
+    const std::string removalOutOfRange = InvariantStop("patterns\\.cpp", "removal index out of range");
     AddRecording(2);
-    EXPECT_DEATH(RemovePattern(2, &System), "");
-    EXPECT_DEATH(RemovePattern(7, &System), "");
-    EXPECT_DEATH(RemovePattern(-1, &System), "");
+    EXPECT_DEATH(RemovePattern(2, &System), removalOutOfRange);
+    EXPECT_DEATH(RemovePattern(7, &System), removalOutOfRange);
+    EXPECT_DEATH(RemovePattern(-1, &System), removalOutOfRange);
     RemovePattern(1, &System);
     RemovePattern(0, &System);
-    EXPECT_DEATH(RemovePattern(0, &System), "");
+    EXPECT_DEATH(RemovePattern(0, &System), removalOutOfRange);
 }
 
 TEST_F(PatternSystemTest, FullPatternListTakesNoMore)

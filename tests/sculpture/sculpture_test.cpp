@@ -2,6 +2,8 @@
 // and the per-frame placement along the strips.
 #include "sculpture/sculpture.h"
 
+#include "tests/support/invariant_stop.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -57,12 +59,13 @@ TEST_F(SculptureTest, ListsTooLongForAnyArenaStop)
     // 0x40000001 entries of 4 bytes would wrap around to a 4-byte block in
     // 32 bits; a negative count would wrap to a small or empty one.
     const s32 counts[] = {0x40000001, -0x40000000, -1};
+    const std::string tooLarge = InvariantStop("sculpture\\.cpp", "index list larger than any arena");
     for (s32 count : counts)
     {
         LedNode node;
         LedStrip strip;
-        EXPECT_DEATH(InitLedNode(&node, {}, count, &Arena), "") << count;
-        EXPECT_DEATH(InitLedStrip(&strip, {}, {}, count, &Arena), "") << count;
+        EXPECT_DEATH(InitLedNode(&node, {}, count, &Arena), tooLarge) << count;
+        EXPECT_DEATH(InitLedStrip(&strip, {}, {}, count, &Arena), tooLarge) << count;
     }
 }
 
