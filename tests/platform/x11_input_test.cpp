@@ -17,6 +17,17 @@ class X11InputTest : public X11WindowTest
         TestXFocusWindow(User, Handle());
     }
 
+    // Presses and releases a key code that the map now gives F5.
+    void ExpectKeyCodeGivesF5(int keyCode)
+    {
+        XTestFakeKeyEvent(User, (unsigned)keyCode, True, CurrentTime);
+        TestXSync(User);
+        EXPECT_TRUE(KeyIs(KeyCode_F5, true));
+        XTestFakeKeyEvent(User, (unsigned)keyCode, False, CurrentTime);
+        TestXSync(User);
+        EXPECT_TRUE(KeyIs(KeyCode_F5, false));
+    }
+
     // Taps a key, then F12 as a marker: once F12's press has arrived, every
     // event before it has been handled too.
     void TapAndSettle(TestXKeySym sym, bool shift)
@@ -227,12 +238,7 @@ TEST_F(X11InputTest, KeysRemappedWhileRunningAreReadWithTheNewMap)
     int spare = MapSpareKey(User, XK_F5);
     ASSERT_NE(spare, 0) << "no spare key code";
     // The program's F5 key now has two codes; press the new one.
-    XTestFakeKeyEvent(User, (unsigned)spare, True, CurrentTime);
-    TestXSync(User);
-    EXPECT_TRUE(KeyIs(KeyCode_F5, true));
-    XTestFakeKeyEvent(User, (unsigned)spare, False, CurrentTime);
-    TestXSync(User);
-    EXPECT_TRUE(KeyIs(KeyCode_F5, false));
+    ExpectKeyCodeGivesF5(spare);
 }
 
 TEST_F(X11InputTest, CharactersFrom0x80UpPrintTheirByte)
@@ -308,10 +314,5 @@ TEST_F(X11InputTest, KeyboardMapStormIsReadOnceInAPump)
     EXPECT_LT(requests, 20ul) << "requests sent by one pump for " << changes << " map changes";
 
     // The map read is the last one: the spare key is F5 now.
-    XTestFakeKeyEvent(User, (unsigned)spare, True, CurrentTime);
-    TestXSync(User);
-    EXPECT_TRUE(KeyIs(KeyCode_F5, true));
-    XTestFakeKeyEvent(User, (unsigned)spare, False, CurrentTime);
-    TestXSync(User);
-    EXPECT_TRUE(KeyIs(KeyCode_F5, false));
+    ExpectKeyCodeGivesF5(spare);
 }

@@ -132,15 +132,33 @@ static const vec2 RowMin = {329.0f, 150.0f};
 static const vec2 RowMax = {625.0f, 170.0f};
 static const char* const SideLabels[] = {"X"};
 
+struct RowCase
+{
+    const char* Name;
+    MouseFrame Frame;
+    s32 Pressed;
+    s32 Index;
+};
+
+// One frame of the "Sine" row with its "X" per case: which button the press
+// lands on, and the row's height.
+static void ExpectListRowCases(const RowCase* cases, s32 count, const InterfaceConfig& config, f32 height,
+                               InputState* input)
+{
+    for (s32 i = 0; i < count; ++i)
+    {
+        const RowCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        SetMouseFrame(input, c.Frame);
+        ListRowResult r = ListRow(RowMin, RowMax, "Sine", SideLabels, 0, config, input);
+        EXPECT_EQ(r.Pressed, c.Pressed);
+        EXPECT_EQ(r.Index, c.Index);
+        EXPECT_FLOAT_EQ(r.Height, height);
+    }
+}
+
 TEST_F(WidgetTest, ListRowReportsWhichOfItsTwoButtonsWasPressed)
 {
-    struct RowCase
-    {
-        const char* Name;
-        MouseFrame Frame;
-        s32 Pressed;
-        s32 Index;
-    };
     const RowCase cases[] = {
         {"side button", PressAt(615, 160), 1, 0},
         {"side button, lower-left corner", PressAt(607, 152), 1, 0},
@@ -155,15 +173,7 @@ TEST_F(WidgetTest, ListRowReportsWhichOfItsTwoButtonsWasPressed)
         {"no press", HoverAt(400, 160), 0, 0},
     };
     InterfaceConfig config = MakeInterfaceConfig(&NoFont);
-    for (const RowCase& c : cases)
-    {
-        SCOPED_TRACE(c.Name);
-        SetMouseFrame(&Input, c.Frame);
-        ListRowResult r = ListRow(RowMin, RowMax, "Sine", SideLabels, 0, config, &Input);
-        EXPECT_EQ(r.Pressed, c.Pressed);
-        EXPECT_EQ(r.Index, c.Index);
-        EXPECT_FLOAT_EQ(r.Height, 22.0f);
-    }
+    ExpectListRowCases(cases, ArrayCount(cases), config, 22.0f, &Input);
 }
 
 // With a margin of 3 across and 5 up and down the side button is a square of
@@ -171,13 +181,6 @@ TEST_F(WidgetTest, ListRowReportsWhichOfItsTwoButtonsWasPressed)
 // left of it, at x 609.
 TEST_F(WidgetTest, ListRowTakesTheMarginAcrossAndUpAndDownApart)
 {
-    struct RowCase
-    {
-        const char* Name;
-        MouseFrame Frame;
-        s32 Pressed;
-        s32 Index;
-    };
     const RowCase cases[] = {
         {"side button, lower-left corner", PressAt(612, 155), 1, 0},
         {"side button, upper-right corner", PressAt(622, 165), 1, 0},
@@ -189,15 +192,7 @@ TEST_F(WidgetTest, ListRowTakesTheMarginAcrossAndUpAndDownApart)
     };
     InterfaceConfig config = MakeInterfaceConfig(&NoFont);
     config.Margin = {3, 5};
-    for (const RowCase& c : cases)
-    {
-        SCOPED_TRACE(c.Name);
-        SetMouseFrame(&Input, c.Frame);
-        ListRowResult r = ListRow(RowMin, RowMax, "Sine", SideLabels, 0, config, &Input);
-        EXPECT_EQ(r.Pressed, c.Pressed);
-        EXPECT_EQ(r.Index, c.Index);
-        EXPECT_FLOAT_EQ(r.Height, 25.0f);
-    }
+    ExpectListRowCases(cases, ArrayCount(cases), config, 25.0f, &Input);
 }
 
 TEST_F(WidgetTest, ListRowDrawsTheRowSelectedAndItsSquareSideButtonNever)
