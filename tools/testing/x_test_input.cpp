@@ -169,29 +169,45 @@ bool TestXWindowSize(TestXDisplay* display, TestXWindow window, int* width, int*
     return true;
 }
 
+// One window property read under an error trap; Data is Xlib's, for the
+// caller to XFree when not null.
+struct PropertyRead
+{
+    bool Read;
+    Atom Type;
+    int Format;
+    unsigned long Count, After;
+    unsigned char* Data;
+};
+
+static PropertyRead ReadWindowProperty(TestXDisplay* display, TestXWindow window, const char* property, long length,
+                                       Atom type)
+{
+    PropertyRead read = {};
+    Atom name = XInternAtom(display, property, False);
+    ErrorTrap trap = BeginErrorTrap(display);
+    int result = XGetWindowProperty(display, window, name, 0, length, False, type, &read.Type, &read.Format,
+                                    &read.Count, &read.After, &read.Data);
+    bool clean = EndErrorTrap(display, trap);
+    read.Read = clean && result == Success && read.Data;
+    return read;
+}
+
 bool TestXReadTextProperty(TestXDisplay* display, TestXWindow window, const char* property, char* buffer,
                            int bufferSize)
 {
     if (bufferSize <= 0) return false;
     buffer[0] = 0;
-    Atom name = XInternAtom(display, property, False);
-    ErrorTrap trap = BeginErrorTrap(display);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    int result = XGetWindowProperty(display, window, name, 0, 1024, False, AnyPropertyType, &type, &format, &count,
-                                    &after, &data);
-    bool clean = EndErrorTrap(display, trap);
-    bool read = clean && result == Success && data && format == 8;
+    PropertyRead property8 = ReadWindowProperty(display, window, property, 1024, AnyPropertyType);
+    bool read = property8.Read && property8.Format == 8;
     if (read)
     {
-        int length = (int)strnlen((const char*)data, count);
+        int length = (int)strnlen((const char*)property8.Data, property8.Count);
         if (length > bufferSize - 1) length = bufferSize - 1;
-        memcpy(buffer, data, (size_t)length);
+        memcpy(buffer, property8.Data, (size_t)length);
         buffer[length] = 0;
     }
-    if (data) XFree(data);
+    if (property8.Data) XFree(property8.Data);
     return read;
 }
 
@@ -215,23 +231,16 @@ bool TestXReadClass(TestXDisplay* display, TestXWindow window, char* instance, i
 long TestXReadCardinals(TestXDisplay* display, TestXWindow window, const char* property, unsigned long* values,
                         long capacity)
 {
-    Atom name = XInternAtom(display, property, False);
-    ErrorTrap trap = BeginErrorTrap(display);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    int result = XGetWindowProperty(display, window, name, 0, capacity > 0 ? capacity : 0, False, XA_CARDINAL, &type,
-                                    &format, &count, &after, &data);
-    bool clean = EndErrorTrap(display, trap);
+    PropertyRead cardinals = ReadWindowProperty(display, window, property, capacity > 0 ? capacity : 0, XA_CARDINAL);
     long held = -1;
-    if (clean && result == Success && type == XA_CARDINAL && format == 32)
+    if (cardinals.Read && cardinals.Type == XA_CARDINAL && cardinals.Format == 32)
     {
         // Xlib hands out 32-bit items as longs, sign-extended.
-        for (unsigned long i = 0; i < count; i += 1) values[i] = ((unsigned long*)data)[i] & 0xffffffffu;
-        held = (long)(count + after / 4);
+        for (unsigned long i = 0; i < cardinals.Count; i += 1)
+            values[i] = ((unsigned long*)cardinals.Data)[i] & 0xffffffffu;
+        held = (long)(cardinals.Count + cardinals.After / 4);
     }
-    if (data) XFree(data);
+    if (cardinals.Data) XFree(cardinals.Data);
     return held;
 }
 
