@@ -1,6 +1,6 @@
 // Whole-file reading over the backend's open, read and close operations, and
 // the words that say why a read gave nothing.
-#include "platform/platform_backend.h"
+#include "platform/backend_provides.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,7 +1,8 @@
 // The portable input rules: key and character tables, the frame swap, the
 // drag start and the handling of key and character messages. Every backend
 // feeds its native events through these unchanged.
-#include "platform/platform_backend.h"
+#include "platform/backend_provides.h"
+#include "platform/backend_calls.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -78,18 +79,32 @@ s32 TranslateCharacter(s8 character)
 
 //~ Virtual keys
 
-// Win32 virtual-key numbers of the keys that have an index in every mode.
+// The keys that have an index in every mode.
 static const struct
 {
     u8 VirtualKey;
     u8 Key;
 } FixedVirtualKeys[] = {
-    {0x20, KeyCode_Space},      {0x09, KeyCode_Tab},      {0x14, KeyCode_CapsLock},  {0xA0, KeyCode_LeftShift},
-    {0xA1, KeyCode_RightShift}, {0xA2, KeyCode_LeftCtrl}, {0xA3, KeyCode_RightCtrl}, {0x12, KeyCode_Alt},
-    {0x21, KeyCode_PageUp},     {0x22, KeyCode_PageDown}, {0x08, KeyCode_Backspace}, {0x2E, KeyCode_Delete},
-    {0x0D, KeyCode_Enter},      {0x26, KeyCode_UpArrow},  {0x28, KeyCode_DownArrow}, {0x25, KeyCode_LeftArrow},
-    {0x27, KeyCode_RightArrow},
+    {VirtualKey_Space, KeyCode_Space},
+    {VirtualKey_Tab, KeyCode_Tab},
+    {VirtualKey_Capital, KeyCode_CapsLock},
+    {VirtualKey_LeftShift, KeyCode_LeftShift},
+    {VirtualKey_RightShift, KeyCode_RightShift},
+    {VirtualKey_LeftControl, KeyCode_LeftCtrl},
+    {VirtualKey_RightControl, KeyCode_RightCtrl},
+    {VirtualKey_Menu, KeyCode_Alt},
+    {VirtualKey_Prior, KeyCode_PageUp},
+    {VirtualKey_Next, KeyCode_PageDown},
+    {VirtualKey_Back, KeyCode_Backspace},
+    {VirtualKey_Delete, KeyCode_Delete},
+    {VirtualKey_Return, KeyCode_Enter},
+    {VirtualKey_Up, KeyCode_UpArrow},
+    {VirtualKey_Down, KeyCode_DownArrow},
+    {VirtualKey_Left, KeyCode_LeftArrow},
+    {VirtualKey_Right, KeyCode_RightArrow},
 };
+
+static b32 InRange(u32 value, u32 first, u32 last) { return value >= first && value <= last; }
 
 s32 TranslateVirtualKey(u32 virtualKey, b32 mapNumpadKeys, b32 translateCharacters)
 {
@@ -97,15 +112,16 @@ s32 TranslateVirtualKey(u32 virtualKey, b32 mapNumpadKeys, b32 translateCharacte
     {
         if (entry.VirtualKey == virtualKey) return entry.Key;
     }
-    if (virtualKey >= 0x70 && virtualKey <= 0x7B) return KeyCode_F1 + (s32)(virtualKey - 0x70);
+    if (InRange(virtualKey, VirtualKey_F1, VirtualKey_F12)) return KeyCode_F1 + (s32)(virtualKey - VirtualKey_F1);
     // With characters translated, letters and digits come from character
     // messages instead, so that Shift picks the right index.
     if (!translateCharacters)
     {
-        if (virtualKey >= 0x30 && virtualKey <= 0x39) return KeyCode_0 + (s32)(virtualKey - 0x30);
-        if (virtualKey >= 0x41 && virtualKey <= 0x5A) return KeyCode_A + (s32)(virtualKey - 0x41);
+        if (InRange(virtualKey, VirtualKey_0, VirtualKey_9)) return KeyCode_0 + (s32)(virtualKey - VirtualKey_0);
+        if (InRange(virtualKey, VirtualKey_A, VirtualKey_Z)) return KeyCode_A + (s32)(virtualKey - VirtualKey_A);
     }
-    if (mapNumpadKeys && virtualKey >= 0x60 && virtualKey <= 0x69) return KeyCode_Num0 + (s32)(virtualKey - 0x60);
+    if (mapNumpadKeys && InRange(virtualKey, VirtualKey_Numpad0, VirtualKey_Numpad9))
+        return KeyCode_Num0 + (s32)(virtualKey - VirtualKey_Numpad0);
     return -1;
 }
 

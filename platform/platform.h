@@ -1,9 +1,10 @@
 // Everything the rest of the program may ask of the operating system: the
 // window and its OpenGL context, the input state and message pump, the clock,
 // sleep and whole-file reading. No native type appears here; native handles
-// are opaque integers. What the backends and the portable platform code share
-// among themselves is in platform_backend.h, which only platform/ and tests
-// include.
+// are opaque integers. What the backends and the portable platform code offer
+// each other is in backend_provides.h (what each backend implements) and
+// backend_calls.h (the shared rules that backends call), which only platform/
+// and tests include.
 #pragma once
 
 #include "foundation/base.h"
@@ -35,8 +36,11 @@ void SwapWindowBuffers(PlatformWindow window);
 
 //~ Input
 
+// Key codes: indexes into InputFrame.Keys. The constants name no type of
+// their own, so that no window system's headers (X11 has a type KeyCode)
+// clash with them.
 // clang-format off
-enum KeyCode
+enum
 {
     KeyCode_Space = 1,
     KeyCode_Tab = 2,

@@ -3,8 +3,6 @@
 // streams at start-up and the console line.
 #include "platform/posix_system.h"
 
-#include "platform/platform_backend.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>

@@ -2,7 +2,7 @@
 // and the process's standard streams, made safe before anything opens a file.
 #pragma once
 
-#include "platform/platform_backend.h"
+#include "platform/backend_provides.h"
 
 // Gives each of standard input, output and error that is closed /dev/null,
 // so that no file the program opens takes its number, and ignores SIGPIPE,

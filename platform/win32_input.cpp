@@ -2,6 +2,28 @@
 // takes the window's messages and applies the portable key and character rules.
 #include "platform/win32_internal.h"
 
+// The names of virtual_keys.h are Win32's own numbers.
+static_assert(VirtualKey_Back == VK_BACK && VirtualKey_Tab == VK_TAB && VirtualKey_Return == VK_RETURN);
+static_assert(VirtualKey_Menu == VK_MENU && VirtualKey_Pause == VK_PAUSE && VirtualKey_Capital == VK_CAPITAL);
+static_assert(VirtualKey_Escape == VK_ESCAPE && VirtualKey_Space == VK_SPACE && VirtualKey_Prior == VK_PRIOR);
+static_assert(VirtualKey_Next == VK_NEXT && VirtualKey_End == VK_END && VirtualKey_Home == VK_HOME);
+static_assert(VirtualKey_Left == VK_LEFT && VirtualKey_Up == VK_UP && VirtualKey_Right == VK_RIGHT);
+static_assert(VirtualKey_Down == VK_DOWN && VirtualKey_Snapshot == VK_SNAPSHOT && VirtualKey_Insert == VK_INSERT);
+static_assert(VirtualKey_Delete == VK_DELETE && VirtualKey_LeftWindows == VK_LWIN &&
+              VirtualKey_RightWindows == VK_RWIN);
+static_assert(VirtualKey_Apps == VK_APPS && VirtualKey_Numpad0 == VK_NUMPAD0 && VirtualKey_Numpad9 == VK_NUMPAD9);
+static_assert(VirtualKey_Multiply == VK_MULTIPLY && VirtualKey_Add == VK_ADD && VirtualKey_Separator == VK_SEPARATOR);
+static_assert(VirtualKey_Subtract == VK_SUBTRACT && VirtualKey_Decimal == VK_DECIMAL && VirtualKey_Divide == VK_DIVIDE);
+static_assert(VirtualKey_F1 == VK_F1 && VirtualKey_F12 == VK_F12 && VirtualKey_F24 == VK_F24);
+static_assert(VirtualKey_NumLock == VK_NUMLOCK && VirtualKey_Scroll == VK_SCROLL && VirtualKey_LeftShift == VK_LSHIFT);
+static_assert(VirtualKey_RightShift == VK_RSHIFT && VirtualKey_LeftControl == VK_LCONTROL);
+static_assert(VirtualKey_RightControl == VK_RCONTROL && VirtualKey_Oem1 == VK_OEM_1 &&
+              VirtualKey_OemPlus == VK_OEM_PLUS);
+static_assert(VirtualKey_OemComma == VK_OEM_COMMA && VirtualKey_OemMinus == VK_OEM_MINUS);
+static_assert(VirtualKey_OemPeriod == VK_OEM_PERIOD && VirtualKey_Oem2 == VK_OEM_2 && VirtualKey_Oem3 == VK_OEM_3);
+static_assert(VirtualKey_Oem4 == VK_OEM_4 && VirtualKey_Oem5 == VK_OEM_5 && VirtualKey_Oem6 == VK_OEM_6);
+static_assert(VirtualKey_Oem7 == VK_OEM_7);
+
 // Bits 31 and up of a key or character message's lParam are clear while the
 // key is being pressed, set when it is released.
 static s32 MessageKeyIsDown(LPARAM lParam) { return ((u64)lParam >> 31) == 0 ? 1 : 0; }

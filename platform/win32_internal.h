@@ -2,7 +2,8 @@
 // and the conversion from the opaque handles of platform.h to native ones.
 #pragma once
 
-#include "platform/platform_backend.h"
+#include "platform/backend_provides.h"
+#include "platform/backend_calls.h"
 #include "platform/win32_resources.h"
 
 #ifndef WIN32_LEAN_AND_MEAN

@@ -1,6 +1,7 @@
 // The process-wide window registry: 16 window records handed out in order,
 // and the lookup from a native handle back to its record.
-#include "platform/platform_backend.h"
+#include "platform/backend_provides.h"
+#include "platform/backend_calls.h"
 
 #include <string.h>
 

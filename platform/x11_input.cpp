@@ -7,42 +7,84 @@
 // Unshifted key syms to the Win32 virtual-key numbers of the key table, so
 // that every backend shares the one translation. Letters, digits, number-pad
 // digits and function keys are ranges, handled below.
-// clang-format off
 static const struct
 {
     KeySym Sym;
     u8 VirtualKey;
 } KeySymVirtualKeys[] = {
-    {XK_space, 0x20},        {XK_Tab, 0x09},          {XK_ISO_Left_Tab, 0x09}, {XK_Caps_Lock, 0x14},
-    {XK_Shift_L, 0xA0},      {XK_Shift_R, 0xA1},      {XK_Control_L, 0xA2},    {XK_Control_R, 0xA3},
-    {XK_Alt_L, 0x12},        {XK_Alt_R, 0x12},        {XK_Meta_L, 0x12},       {XK_Meta_R, 0x12},
-    {XK_ISO_Level3_Shift, 0x12},
-    {XK_Prior, 0x21},        {XK_Next, 0x22},         {XK_End, 0x23},          {XK_Home, 0x24},
-    {XK_Left, 0x25},         {XK_Up, 0x26},           {XK_Right, 0x27},        {XK_Down, 0x28},
-    {XK_Insert, 0x2D},       {XK_Delete, 0x2E},       {XK_BackSpace, 0x08},    {XK_Return, 0x0D},
-    {XK_Escape, 0x1B},       {XK_Pause, 0x13},        {XK_Print, 0x2C},        {XK_Scroll_Lock, 0x91},
-    {XK_Num_Lock, 0x90},     {XK_Super_L, 0x5B},      {XK_Super_R, 0x5C},      {XK_Menu, 0x5D},
+    {XK_space, VirtualKey_Space},
+    {XK_Tab, VirtualKey_Tab},
+    {XK_ISO_Left_Tab, VirtualKey_Tab},
+    {XK_Caps_Lock, VirtualKey_Capital},
+    {XK_Shift_L, VirtualKey_LeftShift},
+    {XK_Shift_R, VirtualKey_RightShift},
+    {XK_Control_L, VirtualKey_LeftControl},
+    {XK_Control_R, VirtualKey_RightControl},
+    {XK_Alt_L, VirtualKey_Menu},
+    {XK_Alt_R, VirtualKey_Menu},
+    {XK_Meta_L, VirtualKey_Menu},
+    {XK_Meta_R, VirtualKey_Menu},
+    {XK_ISO_Level3_Shift, VirtualKey_Menu},
+    {XK_Prior, VirtualKey_Prior},
+    {XK_Next, VirtualKey_Next},
+    {XK_End, VirtualKey_End},
+    {XK_Home, VirtualKey_Home},
+    {XK_Left, VirtualKey_Left},
+    {XK_Up, VirtualKey_Up},
+    {XK_Right, VirtualKey_Right},
+    {XK_Down, VirtualKey_Down},
+    {XK_Insert, VirtualKey_Insert},
+    {XK_Delete, VirtualKey_Delete},
+    {XK_BackSpace, VirtualKey_Back},
+    {XK_Return, VirtualKey_Return},
+    {XK_Escape, VirtualKey_Escape},
+    {XK_Pause, VirtualKey_Pause},
+    {XK_Print, VirtualKey_Snapshot},
+    {XK_Scroll_Lock, VirtualKey_Scroll},
+    {XK_Num_Lock, VirtualKey_NumLock},
+    {XK_Super_L, VirtualKey_LeftWindows},
+    {XK_Super_R, VirtualKey_RightWindows},
+    {XK_Menu, VirtualKey_Apps},
     // The number pad without Num Lock gives the navigation keys, as on Win32.
-    {XK_KP_Enter, 0x0D},     {XK_KP_Prior, 0x21},     {XK_KP_Next, 0x22},      {XK_KP_End, 0x23},
-    {XK_KP_Home, 0x24},      {XK_KP_Left, 0x25},      {XK_KP_Up, 0x26},        {XK_KP_Right, 0x27},
-    {XK_KP_Down, 0x28},      {XK_KP_Insert, 0x2D},    {XK_KP_Delete, 0x2E},    {XK_KP_Multiply, 0x6A},
-    {XK_KP_Add, 0x6B},       {XK_KP_Separator, 0x6C}, {XK_KP_Subtract, 0x6D},  {XK_KP_Decimal, 0x6E},
-    {XK_KP_Divide, 0x6F},
+    {XK_KP_Enter, VirtualKey_Return},
+    {XK_KP_Prior, VirtualKey_Prior},
+    {XK_KP_Next, VirtualKey_Next},
+    {XK_KP_End, VirtualKey_End},
+    {XK_KP_Home, VirtualKey_Home},
+    {XK_KP_Left, VirtualKey_Left},
+    {XK_KP_Up, VirtualKey_Up},
+    {XK_KP_Right, VirtualKey_Right},
+    {XK_KP_Down, VirtualKey_Down},
+    {XK_KP_Insert, VirtualKey_Insert},
+    {XK_KP_Delete, VirtualKey_Delete},
+    {XK_KP_Multiply, VirtualKey_Multiply},
+    {XK_KP_Add, VirtualKey_Add},
+    {XK_KP_Separator, VirtualKey_Separator},
+    {XK_KP_Subtract, VirtualKey_Subtract},
+    {XK_KP_Decimal, VirtualKey_Decimal},
+    {XK_KP_Divide, VirtualKey_Divide},
     // Punctuation keys of a US keyboard (VK_OEM_*); none has an index, but a
     // reader of the virtual key sees the same number as on Win32.
-    {XK_semicolon, 0xBA},    {XK_equal, 0xBB},        {XK_comma, 0xBC},        {XK_minus, 0xBD},
-    {XK_period, 0xBE},       {XK_slash, 0xBF},        {XK_grave, 0xC0},        {XK_bracketleft, 0xDB},
-    {XK_backslash, 0xDC},    {XK_bracketright, 0xDD}, {XK_apostrophe, 0xDE},
+    {XK_semicolon, VirtualKey_Oem1},
+    {XK_equal, VirtualKey_OemPlus},
+    {XK_comma, VirtualKey_OemComma},
+    {XK_minus, VirtualKey_OemMinus},
+    {XK_period, VirtualKey_OemPeriod},
+    {XK_slash, VirtualKey_Oem2},
+    {XK_grave, VirtualKey_Oem3},
+    {XK_bracketleft, VirtualKey_Oem4},
+    {XK_backslash, VirtualKey_Oem5},
+    {XK_bracketright, VirtualKey_Oem6},
+    {XK_apostrophe, VirtualKey_Oem7},
 };
-// clang-format on
 
 static u32 VirtualKeyFromKeySym(KeySym sym)
 {
-    if (sym >= XK_a && sym <= XK_z) return 0x41 + (u32)(sym - XK_a);
-    if (sym >= XK_A && sym <= XK_Z) return 0x41 + (u32)(sym - XK_A);
-    if (sym >= XK_0 && sym <= XK_9) return 0x30 + (u32)(sym - XK_0);
-    if (sym >= XK_KP_0 && sym <= XK_KP_9) return 0x60 + (u32)(sym - XK_KP_0);
-    if (sym >= XK_F1 && sym <= XK_F24) return 0x70 + (u32)(sym - XK_F1);
+    if (sym >= XK_a && sym <= XK_z) return VirtualKey_A + (u32)(sym - XK_a);
+    if (sym >= XK_A && sym <= XK_Z) return VirtualKey_A + (u32)(sym - XK_A);
+    if (sym >= XK_0 && sym <= XK_9) return VirtualKey_0 + (u32)(sym - XK_0);
+    if (sym >= XK_KP_0 && sym <= XK_KP_9) return VirtualKey_Numpad0 + (u32)(sym - XK_KP_0);
+    if (sym >= XK_F1 && sym <= XK_F24) return VirtualKey_F1 + (u32)(sym - XK_F1);
     for (const auto& entry : KeySymVirtualKeys)
     {
         if (entry.Sym == sym) return entry.VirtualKey;

@@ -2,17 +2,16 @@
 // one record that holds the backend's state.
 #pragma once
 
-#include "platform/platform_backend.h"
+#include "platform/backend_provides.h"
+#include "platform/backend_calls.h"
 
-// X11 names its 8-bit key numbers KeyCode, as the program names its key
-// indexes; inside the backend the X11 type is X11KeyCode.
-#define KeyCode X11KeyCode
+// KeyCode here is X11's 8-bit key number; the program's key indexes are the
+// KeyCode_ constants of platform.h, which name no type.
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#undef KeyCode
 
 // A native window as the backend knows it. Destroyed: the window is gone
 // (closed by the user or destroyed from outside); every native call on it is

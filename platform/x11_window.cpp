@@ -116,7 +116,7 @@ void SettleHeldX11Errors()
 unsigned int FindNumLockMask(Display* display)
 {
     unsigned int mask = 0;
-    X11KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+    KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
     XModifierKeymap* modifiers = XGetModifierMapping(display);
     if (!modifiers) return 0;
     for (int modifier = 0; modifier < 8 && numLock; modifier += 1)

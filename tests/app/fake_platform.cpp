@@ -2,7 +2,8 @@
 // provides, driven by the script in Fake instead of a display and a clock.
 #include "tests/app/fake_platform.h"
 
-#include "platform/platform_backend.h"
+#include "platform/backend_provides.h"
+#include "platform/backend_calls.h"
 
 #include <stdio.h>
 #include <string.h>

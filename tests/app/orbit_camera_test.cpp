@@ -1,7 +1,7 @@
 // The orbit camera on input records built by hand: the turn of a drag from
 // the position at the press, the 200-pixel floor and the return to the start.
 #include "app/orbit_camera.h"
-#include "platform/platform_backend.h"
+#include "platform/backend_calls.h"
 
 #include <gtest/gtest.h>
 

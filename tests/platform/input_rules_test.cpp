@@ -1,6 +1,6 @@
 // The portable input rules: key and character tables under both flags, the
 // frame swap, the drag start and the handling of key and character messages.
-#include "platform/platform_backend.h"
+#include "platform/backend_calls.h"
 
 #include <gtest/gtest.h>
 

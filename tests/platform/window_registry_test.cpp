@@ -1,7 +1,8 @@
 // The window registry over a stand-in backend: slots handed out in order with
 // their numbers, the lookup by native handle, the reset for tests, and the
 // stop at a 17th window.
-#include "platform/platform_backend.h"
+#include "platform/backend_provides.h"
+#include "platform/backend_calls.h"
 #include "tests/support/invariant_stop.h"
 
 #include <gtest/gtest.h>

@@ -219,7 +219,7 @@ static int MapSpareKey(Display* display, KeySym sym)
 {
     int first = 0, last = 0, perCode = 0;
     XDisplayKeycodes(display, &first, &last);
-    KeySym* map = XGetKeyboardMapping(display, (X11KeyCode)first, last - first + 1, &perCode);
+    KeySym* map = XGetKeyboardMapping(display, (KeyCode)first, last - first + 1, &perCode);
     int spare = 0;
     for (int code = last; code >= first && !spare; code -= 1)
     {

@@ -2,7 +2,8 @@
 // window, pixel format, the close path, the message pump, the file calls and
 // the places of the program's paths, the timer resolution, and the program's
 // resources (this test carries the same resource script as the program).
-#include "platform/platform_backend.h"
+#include "platform/backend_provides.h"
+#include "platform/backend_calls.h"
 #include "platform/win32_resources.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,40 @@
+// What the portable platform code offers the backends: the window registry
+// (window_registry.cpp) and the input rules (input.cpp). A backend calls
+// these with what its window system reports; they never call back into the
+// program. Only platform/ and the tests of platform code and of its stand-ins
+// include this header; what a backend provides in return is in
+// backend_provides.h.
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/virtual_keys.h"
+
+//~ Window registry (window_registry.cpp)
+
+enum
+{
+    WindowRegistryCapacity = 16
+};
+
+// The registry's record for a native window; null for one it did not hand out.
+PlatformWindow* FindWindowByHandle(NativeWindowHandle handle);
+// Empties the registry, so that a test can hand out windows from slot 0 and
+// number 0 again. The native windows of the records are left as they are.
+void ResetWindowRegistry();
+
+//~ Input rules (input.cpp)
+
+// Virtual keys are the Win32 virtual-key numbers (virtual_keys.h); other
+// backends translate their native keys to them.
+void SwapInputFrames(InputState* input);
+// Stores this frame's polled mouse position (y upwards) and buttons, and
+// latches the drag start when the left button went down in this frame.
+void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 right);
+s32 TranslateVirtualKey(u32 virtualKey, b32 mapNumpadKeys, b32 translateCharacters);
+s32 TranslateCharacter(s8 character);
+// Applies a key message; returns true when the key has no index and the
+// backend should produce character messages for it.
+b32 HandleKeyMessage(InputState* input, u32 virtualKey, s32 down);
+// Applies a character message, printing the console line for a character
+// without an index.
+void HandleCharacterMessage(InputState* input, s8 character, s32 down);
