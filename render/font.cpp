@@ -19,8 +19,8 @@ static u64 TruncateCursorStep(f32 step)
     return (u64)step;
 }
 
-FontAtlas BakeFontAtlas(const FontFace* font, u32 pixelHeight, u32 atlasSize, MemoryArena* permanentArena,
-                        MemoryArena* scratchArena, const FontCheck& check)
+FontAtlas BakeFontAtlas(const FontFace* font, u32 atlasSize, MemoryArena* permanentArena, MemoryArena* scratchArena,
+                        const FontCheck& check)
 {
     FontAtlas atlas = {};
     // A font that the check refused was never set up: nothing may read it.
@@ -28,7 +28,7 @@ FontAtlas BakeFontAtlas(const FontFace* font, u32 pixelHeight, u32 atlasSize, Me
 
     TemporaryMemory scratchMark = BeginTemporaryMemory(scratchArena);
 
-    atlas.BakedHeight = (f32)pixelHeight;
+    atlas.BakedHeight = (f32)check.PixelHeight;
     atlas.Width = atlasSize;
     atlas.Height = atlasSize;
     u64 texelCount = (u64)atlas.Width * atlas.Height;

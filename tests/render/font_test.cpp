@@ -38,8 +38,18 @@ bool LoadTrustedFont(TrustedFont* font, const char* path = DefaultFontPath())
     if (offset < 0 || !stbtt_InitFont(&font->Info, font->Bytes.data(), offset)) return false;
     font->Check.Accepted = 1;
     font->Check.FontOffset = offset;
+    font->Check.PixelHeight = FontPixelHeight;
     memset(font->Check.GlyphSound, 1, sizeof(font->Check.GlyphSound));
     return OpenFontFace(font->Bytes.data(), font->Check, &font->Face);
+}
+
+// The installed font trusted at another height than the program's.
+FontAtlas BakeTrustedAt(const TrustedFont& font, u32 pixelHeight, u32 atlasSize, MemoryArena* permanent,
+                        MemoryArena* scratch)
+{
+    FontCheck check = font.Check;
+    check.PixelHeight = pixelHeight;
+    return BakeFontAtlas(&font.Face, atlasSize, permanent, scratch, check);
 }
 
 // A glyph's position in the atlas: the cursor it was written at.
@@ -131,7 +141,7 @@ class FontBakeTest : public ::testing::Test
     }
     FontAtlas Bake(u32 pixelHeight, u32 atlasSize, Arenas* arenas) const
     {
-        return BakeFontAtlas(&Font.Face, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch, Font.Check);
+        return BakeTrustedAt(Font, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch);
     }
     TrustedFont Font;
 };
@@ -342,7 +352,7 @@ TEST(FontLineGapTest, TheLineGapCountsInTheLineHeightAndTheRowStep)
     {
         SCOPED_TRACE(::testing::Message() << pixelHeight << " px");
         Arenas arenas;
-        FontAtlas atlas = BakeFontAtlas(&font.Face, pixelHeight, 512, &arenas.Permanent, &arenas.Scratch, font.Check);
+        FontAtlas atlas = BakeTrustedAt(font, pixelHeight, 512, &arenas.Permanent, &arenas.Scratch);
         const f32 scale = stbtt_ScaleForPixelHeight(&font.Info, (f32)pixelHeight);
         EXPECT_EQ(atlas.LineGap, lineGap);
         EXPECT_EQ(atlas.LineHeight, (f32)(ascent - descent + lineGap) * scale);
@@ -428,7 +438,8 @@ TEST_F(FontBakeTest, TheFileCheckOfTheTrustedFontBakesTheSameAtlas)
     EXPECT_EQ(checked.FontOffset, Font.Check.FontOffset);
     Arenas trustedArenas, checkedArenas;
     FontAtlas trusted = Bake(14, 512, &trustedArenas);
-    FontAtlas atlas = BakeFontAtlas(&Font.Face, 14, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
+    EXPECT_EQ(checked.PixelHeight, (u32)FontPixelHeight);
+    FontAtlas atlas = BakeFontAtlas(&Font.Face, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
     for (s32 i = 0; i < FontCharacterCount; ++i) EXPECT_TRUE(checked.GlyphSound[i]) << (char)(32 + i);
     EXPECT_EQ(memcmp(atlas.Characters, trusted.Characters, FontCharacterCount), 0);
     EXPECT_EQ(memcmp((const void*)atlas.Glyphs, (const void*)trusted.Glyphs, sizeof(GlyphInfo) * FontCharacterCount),
@@ -465,7 +476,7 @@ class FontDrawTest : public GLTest
     {
         GLTest::SetUp();
         ASSERT_TRUE(LoadTrustedFont(&Font)) << DefaultFontPath();
-        Atlas = BakeFontAtlas(&Font.Face, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
+        Atlas = BakeFontAtlas(&Font.Face, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
         BeginOverlay();
     }
     std::vector<FeedbackVertex> Draw(const char* text, s32 size, vec2 position)
@@ -564,7 +575,7 @@ TEST_F(FontDrawTest, AZeroAtlasDrawsNothingAndCreatesNoTexture)
 TEST_F(FontDrawTest, ALeftOutGlyphIsSkippedLikeAnUnknownCharacter)
 {
     Font.Check.GlyphSound['A' - 32] = 0;
-    Atlas = BakeFontAtlas(&Font.Face, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
+    Atlas = BakeFontAtlas(&Font.Face, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
     vec2 position = {30, 30};
     std::vector<FeedbackVertex> onlyB = Draw("B", 14, position);
     ASSERT_EQ(onlyB.size(), 6u);
