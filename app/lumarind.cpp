@@ -37,7 +37,7 @@ static const char* BakeFont(LumarindState* app)
     FontFace face;
     if (!OpenFontFace(data, check, &face)) return "refused by the font check";
 
-    app->Font = BakeFontAtlas(&face, FontPixelHeight, FontAtlasSize, &app->PermanentArena, &app->ScratchArena, check);
+    app->Font = BakeFontAtlas(&face, FontAtlasSize, &app->PermanentArena, &app->ScratchArena, check);
     return nullptr;
 }
 

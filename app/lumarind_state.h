@@ -41,7 +41,6 @@ enum
     TargetFrameRate = 60,
     PatternCapacity = 32,
     ControlCapacity = 64,
-    FontPixelHeight = 14,
     FontAtlasSize = 512
 };
 

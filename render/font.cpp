@@ -5,6 +5,7 @@
 
 #include "render/render.h"
 
+#include <math.h>
 #include <string.h>
 
 //~ Baking
@@ -19,8 +20,8 @@ static u64 TruncateCursorStep(f32 step)
     return (u64)step;
 }
 
-FontAtlas BakeFontAtlas(const FontFace* font, u32 pixelHeight, u32 atlasSize, MemoryArena* permanentArena,
-                        MemoryArena* scratchArena, const FontCheck& check)
+FontAtlas BakeFontAtlas(const FontFace* font, u32 atlasSize, MemoryArena* permanentArena, MemoryArena* scratchArena,
+                        const FontCheck& check)
 {
     FontAtlas atlas = {};
     // A font that the check refused was never set up: nothing may read it.
@@ -28,7 +29,7 @@ FontAtlas BakeFontAtlas(const FontFace* font, u32 pixelHeight, u32 atlasSize, Me
 
     TemporaryMemory scratchMark = BeginTemporaryMemory(scratchArena);
 
-    atlas.BakedHeight = (f32)pixelHeight;
+    atlas.BakedHeight = (f32)check.PixelHeight;
     atlas.Width = atlasSize;
     atlas.Height = atlasSize;
     u64 texelCount = (u64)atlas.Width * atlas.Height;
@@ -106,10 +107,9 @@ FontAtlas BakeFontAtlas(const FontFace* font, u32 pixelHeight, u32 atlasSize, Me
             }
         }
 
-        // The rectangle takes in the 2-texel gap on the left and below only.
-        glyph.UvMin = {(f32)(cursorX - 2) / (f32)atlas.Width, (f32)(cursorY - 2) / (f32)atlas.Height};
-        glyph.UvMax =
-            glyph.UvMin + vec2{(f32)(glyphWidth + 2) / (f32)atlas.Width, (f32)(glyphHeight + 2) / (f32)atlas.Height};
+        // Exactly the glyph's own texels: no gap, no neighbour's edge.
+        glyph.UvMin = {(f32)cursorX / (f32)atlas.Width, (f32)cursorY / (f32)atlas.Height};
+        glyph.UvMax = glyph.UvMin + vec2{(f32)glyphWidth / (f32)atlas.Width, (f32)glyphHeight / (f32)atlas.Height};
         cursorX += TruncateCursorStep((f32)glyph.Advance * atlas.Scale + 2.0f);
 
         atlas.Characters[i] = (u8)code;
@@ -144,8 +144,10 @@ void DrawString(const char* text, FontAtlas* atlas, s32 size, vec2 position, con
         s32 index = GetGlyphIndex((u8)*at, atlas);
         if (index < 0) continue;
         GlyphInfo glyph = atlas->Glyphs[index];
-        f32 x0 = pen.x + glyph.Offset.y * ratio;
-        f32 y0 = pen.y + glyph.Offset.x * ratio;
+        // The corner on a whole pixel, as stbtt_GetBakedQuad rounds it: at the
+        // baked size every pixel centre then falls on one texel's centre.
+        f32 x0 = floorf(pen.x + glyph.Offset.y * ratio + 0.5f);
+        f32 y0 = floorf(pen.y + glyph.Offset.x * ratio + 0.5f);
         f32 x1 = x0 + (f32)(glyph.X1 - glyph.X0) * ratio;
         f32 y1 = y0 + (f32)(glyph.Y1 - glyph.Y0) * ratio;
         atlas->TextureHandle = DrawTexturedQuad(atlas->TextureHandle, (s32)atlas->Width, (s32)atlas->Height,

@@ -36,9 +36,10 @@ struct FontAtlas
     u32 Height;
 };
 
-// Bakes the glyphs that the check found sound; the others are left out.
-FontAtlas BakeFontAtlas(const FontFace* font, u32 pixelHeight, u32 atlasSize, MemoryArena* permanentArena,
-                        MemoryArena* scratchArena, const FontCheck& check);
+// Bakes the glyphs that the check found sound, at the height the check judged
+// them; the others are left out.
+FontAtlas BakeFontAtlas(const FontFace* font, u32 atlasSize, MemoryArena* permanentArena, MemoryArena* scratchArena,
+                        const FontCheck& check);
 // Index into Glyphs of the first entry of Characters equal to the character,
 // or -1 when the atlas holds none.
 s32 GetGlyphIndex(u8 character, const FontAtlas* atlas);

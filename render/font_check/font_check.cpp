@@ -172,7 +172,7 @@ static b32 CheckHorizontalMetrics(CheckedFont* font, FontSpan hhea)
         return false;
     }
     // Exactly as stbtt_ScaleForPixelHeight computes it.
-    font->Scale = (f32)FontCheckPixelHeight / (f32)height;
+    font->Scale = (f32)FontPixelHeight / (f32)height;
     return isfinite(font->Scale) && font->Scale > 0.0f;
 }
 
@@ -367,6 +367,7 @@ FontCheck CheckFontFile(const u8* data, u32 size)
     }
     result.Accepted = true;
     result.FontOffset = (s32)fontStart;
+    result.PixelHeight = FontPixelHeight;
     for (s32 i = 0; i < FontCharacterCount; ++i)
     {
         result.GlyphSound[i] = (u8)CheckGlyph(font, FontFirstCharacter + i);

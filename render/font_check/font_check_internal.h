@@ -68,7 +68,7 @@ struct CheckedFont
     u32 NumGlyphs;
     u32 NumLongHorMetrics;
     u32 IndexToLocFormat;
-    f32 Scale; // font units to pixels at FontCheckPixelHeight
+    f32 Scale; // font units to pixels at FontPixelHeight
     b32 IsCff;
     CffFont Cff;
 };

@@ -83,12 +83,19 @@ class PatternRoad : public LumarindRun
         return count;
     }
 
-    // Rows of the slider's fill in one column of its fill area.
+    // Rows of the slider's fill in the middle column of its fill area: from
+    // the area's lowest row up to the highest row that shows the fill. The
+    // label lies over the lowest rows, so they are not counted one by one.
     int SliderFillRows()
     {
         E2eRect area = SliderFillArea(LineHeight);
-        float x = floorf((area.MinX + area.MaxX) / 2);
-        return CountColorIn(Image, E2eRect{x, area.MinY - 1, x + 0.5f, area.MaxY + 1}, E2eColor_Selected);
+        int x = (int)floorf((area.MinX + area.MaxX) / 2);
+        int lowest = (int)ceilf(area.MinY - 0.5f);
+        for (int y = (int)ceilf(area.MaxY + 1 - 0.5f); y >= lowest - 1; y -= 1)
+        {
+            if (ClassifyPixel(CapturePixelAt(Image, x, y)) == E2eColor_Selected) return y + 1 - lowest;
+        }
+        return 0;
     }
 
     bool SliderShown() { return DominantColorIn(Image, Inset(SliderRect(LineHeight), 3)) != E2eColor_Panel; }

@@ -38,11 +38,22 @@ bool LoadTrustedFont(TrustedFont* font, const char* path = DefaultFontPath())
     if (offset < 0 || !stbtt_InitFont(&font->Info, font->Bytes.data(), offset)) return false;
     font->Check.Accepted = 1;
     font->Check.FontOffset = offset;
+    font->Check.PixelHeight = FontPixelHeight;
     memset(font->Check.GlyphSound, 1, sizeof(font->Check.GlyphSound));
     return OpenFontFace(font->Bytes.data(), font->Check, &font->Face);
 }
 
-// A glyph's position in the atlas: the cursor it was written at.
+// The installed font trusted at another height than the program's.
+FontAtlas BakeTrustedAt(const TrustedFont& font, u32 pixelHeight, u32 atlasSize, MemoryArena* permanent,
+                        MemoryArena* scratch)
+{
+    FontCheck check = font.Check;
+    check.PixelHeight = pixelHeight;
+    return BakeFontAtlas(&font.Face, atlasSize, permanent, scratch, check);
+}
+
+// A glyph's position in the atlas, read from its texture rectangle; the
+// texel checks below hold it against where the coverage really lies.
 struct GlyphPlace
 {
     s64 X, Y;
@@ -52,7 +63,7 @@ struct GlyphPlace
 GlyphPlace PlaceOf(const FontAtlas& atlas, s32 index)
 {
     const GlyphInfo& glyph = atlas.Glyphs[index];
-    return {lround(glyph.UvMin.x * (f64)atlas.Width) + 2, lround(glyph.UvMin.y * (f64)atlas.Height) + 2,
+    return {lround(glyph.UvMin.x * (f64)atlas.Width), lround(glyph.UvMin.y * (f64)atlas.Height),
             (u32)(glyph.X1 - glyph.X0), (u32)(glyph.Y1 - glyph.Y0)};
 }
 
@@ -131,7 +142,7 @@ class FontBakeTest : public ::testing::Test
     }
     FontAtlas Bake(u32 pixelHeight, u32 atlasSize, Arenas* arenas) const
     {
-        return BakeFontAtlas(&Font.Face, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch, Font.Check);
+        return BakeTrustedAt(Font, pixelHeight, atlasSize, &arenas->Permanent, &arenas->Scratch);
     }
     TrustedFont Font;
 };
@@ -178,16 +189,16 @@ TEST_F(FontBakeTest, GlyphsArePackedAlongRowsByTheirAdvance)
 {
     Arenas arenas;
     FontAtlas atlas = Bake(14, 512, &arenas);
-    // The first glyph is written from texel (2, 2), its rectangle from (0, 0).
-    EXPECT_EQ(atlas.Glyphs[0].UvMin, (vec2{0, 0}));
+    // The first glyph is written from texel (2, 2), and its rectangle starts there.
+    EXPECT_EQ(atlas.Glyphs[0].UvMin, (vec2{2.0f / 512, 2.0f / 512}));
     s32 rows = 1;
     for (s32 i = 0; i < FontCharacterCount; ++i)
     {
         SCOPED_TRACE(32 + i);
         const GlyphInfo& glyph = atlas.Glyphs[i];
         GlyphPlace place = PlaceOf(atlas, i);
-        // The rectangle takes in the gap left and below, and ends at the glyph.
-        vec2 span = {(f32)(place.Width + 2) / 512.0f, (f32)(place.Height + 2) / 512.0f};
+        // The rectangle spans exactly the glyph's texels.
+        vec2 span = {(f32)place.Width / 512.0f, (f32)place.Height / 512.0f};
         EXPECT_EQ(glyph.UvMax, glyph.UvMin + span);
         if (i == 0) continue;
         GlyphPlace previous = PlaceOf(atlas, i - 1);
@@ -214,7 +225,8 @@ TEST_F(FontBakeTest, TheSpaceHasAnEmptyBoxAndAdvances)
     FontAtlas atlas = Bake(14, 512, &arenas);
     const GlyphInfo& space = atlas.Glyphs[0];
     EXPECT_EQ(space.BitmapSize, (vec2{0, 0}));
-    EXPECT_EQ(space.UvMax, (vec2{2.0f / 512, 2.0f / 512}));
+    EXPECT_EQ(space.UvMin, (vec2{2.0f / 512, 2.0f / 512}));
+    EXPECT_EQ(space.UvMax, space.UvMin);
     EXPECT_GT(space.Advance, 0);
     GlyphPlace bang = PlaceOf(atlas, 1);
     EXPECT_EQ(bang.X, 2 + (s64)((f32)space.Advance * atlas.Scale + 2.0f));
@@ -342,7 +354,7 @@ TEST(FontLineGapTest, TheLineGapCountsInTheLineHeightAndTheRowStep)
     {
         SCOPED_TRACE(::testing::Message() << pixelHeight << " px");
         Arenas arenas;
-        FontAtlas atlas = BakeFontAtlas(&font.Face, pixelHeight, 512, &arenas.Permanent, &arenas.Scratch, font.Check);
+        FontAtlas atlas = BakeTrustedAt(font, pixelHeight, 512, &arenas.Permanent, &arenas.Scratch);
         const f32 scale = stbtt_ScaleForPixelHeight(&font.Info, (f32)pixelHeight);
         EXPECT_EQ(atlas.LineGap, lineGap);
         EXPECT_EQ(atlas.LineHeight, (f32)(ascent - descent + lineGap) * scale);
@@ -428,7 +440,8 @@ TEST_F(FontBakeTest, TheFileCheckOfTheTrustedFontBakesTheSameAtlas)
     EXPECT_EQ(checked.FontOffset, Font.Check.FontOffset);
     Arenas trustedArenas, checkedArenas;
     FontAtlas trusted = Bake(14, 512, &trustedArenas);
-    FontAtlas atlas = BakeFontAtlas(&Font.Face, 14, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
+    EXPECT_EQ(checked.PixelHeight, (u32)FontPixelHeight);
+    FontAtlas atlas = BakeFontAtlas(&Font.Face, 512, &checkedArenas.Permanent, &checkedArenas.Scratch, checked);
     for (s32 i = 0; i < FontCharacterCount; ++i) EXPECT_TRUE(checked.GlyphSound[i]) << (char)(32 + i);
     EXPECT_EQ(memcmp(atlas.Characters, trusted.Characters, FontCharacterCount), 0);
     EXPECT_EQ(memcmp((const void*)atlas.Glyphs, (const void*)trusted.Glyphs, sizeof(GlyphInfo) * FontCharacterCount),
@@ -465,7 +478,7 @@ class FontDrawTest : public GLTest
     {
         GLTest::SetUp();
         ASSERT_TRUE(LoadTrustedFont(&Font)) << DefaultFontPath();
-        Atlas = BakeFontAtlas(&Font.Face, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
+        Atlas = BakeFontAtlas(&Font.Face, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
         BeginOverlay();
     }
     std::vector<FeedbackVertex> Draw(const char* text, s32 size, vec2 position)
@@ -490,39 +503,75 @@ void ExpectSameVertices(const std::vector<FeedbackVertex>& got, const std::vecto
     }
 }
 
-TEST_F(FontDrawTest, EachGlyphIsAQuadAtItsBoxAndThePenMovesByItsAdvance)
+// The texture rectangle of each quad is exactly its glyph's texels.
+void ExpectExactRectangles(const std::vector<FeedbackVertex>& quads, const FontAtlas& atlas, const char* text)
 {
-    const char* text = "Hg!";
-    vec2 position = {100, 50};
-    std::vector<FeedbackVertex> expected;
-    f32 penX = position.x;
-    for (const char* at = text; *at; ++at)
+    ASSERT_EQ(quads.size(), 6 * strlen(text));
+    for (size_t i = 0; i < strlen(text); ++i)
     {
-        const GlyphInfo& glyph = Atlas.Glyphs[*at - 32];
-        f32 x0 = penX + (f32)glyph.X0, y0 = position.y - (f32)glyph.Y1;
-        f32 x1 = x0 + (f32)(glyph.X1 - glyph.X0), y1 = y0 + (f32)(glyph.Y1 - glyph.Y0);
-        f32 u0 = glyph.UvMin.x, v0 = glyph.UvMin.y, u1 = glyph.UvMax.x, v1 = glyph.UvMax.y;
-        const FeedbackVertex quad[6] = {{x0, y0, 0, u0, v0}, {x1, y0, 0, u1, v0}, {x1, y1, 0, u1, v1},
-                                        {x0, y0, 0, u0, v0}, {x1, y1, 0, u1, v1}, {x0, y1, 0, u0, v1}};
-        expected.insert(expected.end(), quad, quad + 6);
-        penX += (f32)glyph.Advance * Atlas.Scale;
+        const GlyphInfo& glyph = atlas.Glyphs[text[i] - 32];
+        const FeedbackVertex& low = quads[6 * i];
+        const FeedbackVertex& high = quads[6 * i + 2];
+        EXPECT_FLOAT_EQ(high.u - low.u, (f32)(glyph.X1 - glyph.X0) / (f32)atlas.Width) << text[i];
+        EXPECT_FLOAT_EQ(high.v - low.v, (f32)(glyph.Y1 - glyph.Y0) / (f32)atlas.Height) << text[i];
     }
-    ExpectSameVertices(Draw(text, 14, position), expected);
+}
+
+// The pen moves by the unrounded advance; each quad is the bitmap's size, its
+// corner on the whole pixel nearest the pen plus the glyph's offset.
+TEST_F(FontDrawTest, EachGlyphIsAQuadOnWholePixelsAndThePenMovesByItsAdvance)
+{
+    const char* text = "Hg!il1W";
+    for (vec2 position : {vec2{100, 50}, vec2{100.3f, 50.6f}, vec2{99.7f, 50.2f}})
+    {
+        SCOPED_TRACE(::testing::Message() << "pen " << position.x << ", " << position.y);
+        std::vector<FeedbackVertex> expected;
+        f32 penX = position.x;
+        for (const char* at = text; *at; ++at)
+        {
+            const GlyphInfo& glyph = Atlas.Glyphs[*at - 32];
+            f32 x0 = (f32)lroundf(penX + (f32)glyph.X0), y0 = (f32)lroundf(position.y - (f32)glyph.Y1);
+            f32 x1 = x0 + (f32)(glyph.X1 - glyph.X0), y1 = y0 + (f32)(glyph.Y1 - glyph.Y0);
+            f32 u0 = glyph.UvMin.x, v0 = glyph.UvMin.y, u1 = glyph.UvMax.x, v1 = glyph.UvMax.y;
+            const FeedbackVertex quad[6] = {{x0, y0, 0, u0, v0}, {x1, y0, 0, u1, v0}, {x1, y1, 0, u1, v1},
+                                            {x0, y0, 0, u0, v0}, {x1, y1, 0, u1, v1}, {x0, y1, 0, u0, v1}};
+            expected.insert(expected.end(), quad, quad + 6);
+            penX += (f32)glyph.Advance * Atlas.Scale;
+        }
+        std::vector<FeedbackVertex> drawn = Draw(text, 14, position);
+        ExpectSameVertices(drawn, expected);
+        ExpectExactRectangles(drawn, Atlas, text);
+    }
     EXPECT_EQ(Atlas.TextureHandle, 1u);
 }
 
 TEST_F(FontDrawTest, TwiceTheSizeDoublesEveryQuadAndAdvance)
 {
+    const char* text = "Wave Hi";
     vec2 position = {64, 64};
-    std::vector<FeedbackVertex> baked = Draw("Wave Hi", 14, position);
-    std::vector<FeedbackVertex> doubled = Draw("Wave Hi", 28, position);
+    std::vector<FeedbackVertex> baked = Draw(text, 14, position);
+    std::vector<FeedbackVertex> doubled = Draw(text, 28, position);
     ASSERT_EQ(baked.size(), 7u * 6u) << "one quad per character, the space's without area";
-    for (FeedbackVertex& vertex : baked)
+    ASSERT_EQ(doubled.size(), baked.size());
+    ExpectExactRectangles(doubled, Atlas, text);
+    f32 penOffset = 0; // from the position, at the baked size
+    for (size_t i = 0; i < doubled.size(); ++i)
     {
-        vertex.x = position.x + (vertex.x - position.x) * 2;
-        vertex.y = position.y + (vertex.y - position.y) * 2;
+        const GlyphInfo& glyph = Atlas.Glyphs[text[i / 6] - 32];
+        const FeedbackVertex& corner = doubled[6 * (i / 6)];
+        SCOPED_TRACE(::testing::Message() << "vertex " << i << " of '" << text[i / 6] << "'");
+        // The same texels, twice the size.
+        EXPECT_EQ(doubled[i].u, baked[i].u);
+        EXPECT_EQ(doubled[i].v, baked[i].v);
+        EXPECT_NEAR(doubled[i].x - corner.x, 2 * (baked[i].x - baked[6 * (i / 6)].x), 1e-3);
+        EXPECT_NEAR(doubled[i].y - corner.y, 2 * (baked[i].y - baked[6 * (i / 6)].y), 1e-3);
+        if (i % 6 != 5) continue;
+        // The corner is on the whole pixel nearest twice the unrounded offset.
+        EXPECT_NEAR(corner.x, position.x + 2 * (penOffset + (f32)glyph.X0), 0.5f + 1e-3f);
+        EXPECT_NEAR(corner.y, position.y - 2 * (f32)glyph.Y1, 0.5f + 1e-3f);
+        EXPECT_EQ(corner.x, floorf(corner.x));
+        penOffset += (f32)glyph.Advance * Atlas.Scale;
     }
-    ExpectSameVertices(doubled, baked);
 }
 
 TEST_F(FontDrawTest, CharactersOutsideThePrintableRangeDrawNothingAndDoNotMoveThePen)
@@ -564,7 +613,7 @@ TEST_F(FontDrawTest, AZeroAtlasDrawsNothingAndCreatesNoTexture)
 TEST_F(FontDrawTest, ALeftOutGlyphIsSkippedLikeAnUnknownCharacter)
 {
     Font.Check.GlyphSound['A' - 32] = 0;
-    Atlas = BakeFontAtlas(&Font.Face, 14, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
+    Atlas = BakeFontAtlas(&Font.Face, 512, &Memory.Permanent, &Memory.Scratch, Font.Check);
     vec2 position = {30, 30};
     std::vector<FeedbackVertex> onlyB = Draw("B", 14, position);
     ASSERT_EQ(onlyB.size(), 6u);

@@ -21,7 +21,7 @@ bool BakeTestFont(TestFont* font, const char* path)
     if (!OpenFontFace(font->Bytes.data(), check, &face)) return false;
     InitMemoryArena(&font->Permanent, 4u << 20);
     InitMemoryArena(&font->Scratch, 4u << 20);
-    font->Atlas = BakeFontAtlas(&face, 14, 512, &font->Permanent, &font->Scratch, check);
+    font->Atlas = BakeFontAtlas(&face, 512, &font->Permanent, &font->Scratch, check);
     font->Baked = 1;
     return true;
 }

@@ -23,7 +23,7 @@ static void BakeSoundGlyphs(const unsigned char* data, const FontCheck& check)
 {
     FontFace face;
     Require(OpenFontFace(data, check, &face));
-    FontFaceMetrics metrics = GetFontFaceMetrics(&face, (f32)FontCheckPixelHeight);
+    FontFaceMetrics metrics = GetFontFaceMetrics(&face, (f32)check.PixelHeight);
     for (int i = 0; i < FontCharacterCount; ++i)
     {
         if (!check.GlyphSound[i])

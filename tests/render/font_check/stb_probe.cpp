@@ -26,7 +26,7 @@ StbBake BakeWithStb(const u8* data, u32 size, const FontCheck& check)
     {
         return bake;
     }
-    FontFaceMetrics metrics = GetFontFaceMetrics(&face, (f32)FontCheckPixelHeight);
+    FontFaceMetrics metrics = GetFontFaceMetrics(&face, (f32)check.PixelHeight);
     for (s32 i = 0; i < FontCharacterCount; ++i)
     {
         if (!check.GlyphSound[i])
@@ -63,7 +63,7 @@ StbCoverage CoverageWithStb(const u8* data, const FontCheck& check, s32 codepoin
     {
         return coverage;
     }
-    f32 scale = GetFontFaceMetrics(&face, (f32)FontCheckPixelHeight).Scale;
+    f32 scale = GetFontFaceMetrics(&face, (f32)check.PixelHeight).Scale;
     FontGlyphBox box = GetFontGlyphBox(&face, codepoint, scale);
     coverage = {box.X0, box.Y0, box.X1 - box.X0, box.Y1 - box.Y0,
                 std::vector<u8>((size_t)(box.X1 - box.X0) * (size_t)(box.Y1 - box.Y0))};

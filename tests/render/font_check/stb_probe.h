@@ -20,10 +20,10 @@ struct StbBake
 
 // The program's font set-up and bake on these bytes: the set-up when the check
 // accepted the font, then metrics, box and bitmap of every sound glyph at
-// FontCheckPixelHeight. Every bitmap is an exactly sized heap block.
+// the height the check judged. Every bitmap is an exactly sized heap block.
 StbBake BakeWithStb(const u8* data, u32 size, const FontCheck& check);
 
-// One sound glyph's box and bitmap at FontCheckPixelHeight, as the bake makes
+// One sound glyph's box and bitmap at the height the check judged, as the bake makes
 // them (the box's top-left corner, its size, and the coverage row by row).
 struct StbCoverage
 {
