@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -196,6 +197,16 @@ TEST_F(FrameLoopTest, CloseEndsTheFrameUnderWayThenTheLoopReturnsZero)
     Fake.ClosePumpNumber = 3;
     Fake.App = nullptr; // RunLumarind keeps its own state
     EXPECT_EQ(RunLumarind(), 0);
+    // That state lives in static storage and is never released. The test
+    // gives back its blocks, found through the input state the pump was
+    // handed, so that a repeated run does not lose the earlier run's blocks.
+    ASSERT_NE(Fake.PumpedInput, nullptr);
+    const LumarindState* run = (const LumarindState*)((const u8*)Fake.PumpedInput - offsetof(LumarindState, Input));
+    EXPECT_EQ(run->Window->CloseCallback, &HandleWindowClose);
+    free(run->PermanentArena.Base);
+    free(run->ScratchArena.Base);
+    FileContents font = run->FontContents;
+    FreeFileContents(&font);
     EXPECT_EQ(Running, 0);
     EXPECT_EQ(Fake.PumpCount, 3);
     EXPECT_EQ(Fake.SwapCount, 3);
