@@ -3,7 +3,6 @@
 #include "app/lumarind.h"
 #include "app/lumarind_state.h"
 #include "patterns/builtin_patterns.h"
-#include "sculpture/demo_cube.h"
 #include "tests/app/fake_platform.h"
 #include "tests/support/test_file.h"
 
