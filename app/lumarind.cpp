@@ -91,6 +91,11 @@ void StartLumarind(LumarindState* app)
 
     LoadFont(app);
 
+    // These are the program's numbers, read through PerspectiveMatrix as the
+    // pipeline reads it: the view is about 80 degrees high and the far value
+    // of 100 clips nothing, so the cube 250 units away shows whole, about
+    // 290 pixels high in a 768-pixel window. A textbook frustum with the
+    // same numbers would show nothing (see matrix.h).
     Camera* camera = &app->ViewCamera;
     memset(camera, 0, sizeof(*camera));
     camera->FieldOfView = DegreesToRadians(45);

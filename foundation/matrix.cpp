@@ -126,7 +126,7 @@ mat4 RotationY(f32 angle)
 f32 DegreesToRadians(f32 degrees) { return degrees * 0.017453292f; }
 
 // The symmetric frustum with its rows stored one after the other; the
-// pipeline reads it by columns, which keeps the far value from clipping.
+// pipeline reads it by columns (see matrix.h for what the view then is).
 mat4 PerspectiveMatrix(const Camera& camera)
 {
     f32 n = camera.Near;

@@ -52,5 +52,14 @@ mat4 RotationX(f32 angle);
 mat4 RotationY(f32 angle);
 f32 DegreesToRadians(f32 degrees);
 
+// The symmetric frustum matrix with its rows stored one after the other, so
+// that the pipeline, reading columns, is given the transpose of the usual
+// frustum matrix. For an eye-space point it computes clip x = m[0] x, clip
+// y = m[5] y, clip z = m[10] z - w and clip w = m[11] z: with near 1 and far
+// 100, clip w is about 2.02 |z|. So the far value clips nothing (every point
+// farther than about 0.33 units in front lands at a depth between -1 and
+// 0.505), and the view is about 80 degrees high, not the camera's 45. The
+// program's scene depends on this reading: in the usual form the cube, 250
+// units away, lies beyond the far plane and is not drawn. Keep the formula.
 mat4 PerspectiveMatrix(const Camera& camera);
 mat4 LookAtMatrix(const Camera& camera);

@@ -1,6 +1,7 @@
 // The widgets: panel, button, list row and vertical slider. Each one computes
-// its rectangles, hit-tests the mouse, draws flat rectangles and then its text,
-// and returns what the user did with it in this frame.
+// its rectangles, hit-tests the mouse (its behaviour, which draws nothing),
+// draws flat rectangles and then its text, and returns what the user did with
+// it in this frame.
 #include "render/gl.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -51,6 +52,64 @@ static vec2 MousePosition(const InputState* input)
 
 static vec2 DragStart(const InputState* input) { return {(f32)input->DragStartX, (f32)input->DragStartY}; }
 
+//~ Behaviour
+
+ButtonBehaviorResult ButtonBehavior(vec2 min, vec2 max, const InputState* input)
+{
+    ButtonBehaviorResult result = {};
+    result.Hovered = PointIsInRect(MousePosition(input), min, max);
+    // Only the frame in which the button goes down over the widget presses
+    // it; holding or releasing it there does nothing more.
+    result.Pressed = result.Hovered && KeyWentDown(KeyCode_MouseLeftButton, input);
+    return result;
+}
+
+vec4 ButtonFillColor(ButtonBehaviorResult behavior, s32 selected, const InterfaceConfig& config)
+{
+    // The pressing frame keeps the colour it had; hovering otherwise shows
+    // the hover colour, which replaces selected.
+    if (behavior.Hovered && !behavior.Pressed) return config.ButtonHoverColor;
+    return selected ? config.ButtonSelectedColor : config.ButtonColor;
+}
+
+ListRowBehaviorResult ListRowBehavior(vec2 min, vec2 max, vec2 margin, const InputState* input)
+{
+    ListRowBehaviorResult result = {};
+    const s32 sideButtonCount = 1;
+    f32 side = (max.y - min.y) - 2.0f * margin.y;
+    result.RowMin = min;
+    result.RowMax = {max.x - (side + margin.x) * (f32)sideButtonCount - margin.x, max.y};
+    result.SideMin = max - vec2{side + margin.x, side + margin.y};
+    result.SideMax = result.SideMin + vec2{side, side};
+
+    // The two rectangles do not touch, so at most one of them is pressed.
+    result.Row = ButtonBehavior(result.RowMin, result.RowMax, input);
+    result.Side = ButtonBehavior(result.SideMin, result.SideMax, input);
+    if (result.Row.Pressed)
+    {
+        result.Pressed = 1;
+        result.Index = -1;
+    }
+    if (result.Side.Pressed)
+    {
+        result.Pressed = 1;
+        result.Index = 0;
+    }
+    return result;
+}
+
+SliderBehaviorResult SliderBehavior(vec2 min, vec2 max, f32 value, const InputState* input)
+{
+    SliderBehaviorResult result = {};
+    vec2 mouse = MousePosition(input);
+    result.Hovered = PointIsInRect(mouse, min, max);
+    // A drag that starts inside keeps setting the value wherever the mouse
+    // goes; one that starts elsewhere never changes it.
+    result.Dragged = KeyDown(KeyCode_MouseLeftButton, input) && PointIsInRect(DragStart(input), min, max);
+    result.Value = result.Dragged ? Clamp(0.0f, (mouse.y - min.y) / (max.y - min.y), 1.0f) : value;
+    return result;
+}
+
 //~ Widgets
 
 PanelResult Panel(vec2 min, vec2 max, const char* title, s32 colorIndex, InterfaceConfig config)
@@ -72,24 +131,23 @@ PanelResult Panel(vec2 min, vec2 max, const char* title, s32 colorIndex, Interfa
     return result;
 }
 
-ButtonResult Button(vec2 min, vec2 max, const char* label, InterfaceConfig config, const InputState* input,
-                    s32 selected)
+// A button's rectangle in its colour, then its label one margin inside.
+static void DrawButton(vec2 min, vec2 max, const char* label, vec4 color, InterfaceConfig config)
 {
-    ButtonResult result = {};
-    vec4 color = selected ? config.ButtonSelectedColor : config.ButtonColor;
-    if (PointIsInRect(MousePosition(input), min, max))
-    {
-        // Only the frame in which the button goes down over the widget presses
-        // it; holding it there shows the hover colour, which replaces selected.
-        if (KeyWentDown(KeyCode_MouseLeftButton, input)) result.Pressed = 1;
-        else color = config.ButtonHoverColor;
-    }
-
     BeginFlatRectangles();
     FillRectangle(min, max, color);
     EndFlatRectangles();
     DrawLabel(label, min + config.Margin, config);
+}
 
+ButtonResult Button(vec2 min, vec2 max, const char* label, InterfaceConfig config, const InputState* input,
+                    s32 selected)
+{
+    ButtonBehaviorResult behavior = ButtonBehavior(min, max, input);
+    DrawButton(min, max, label, ButtonFillColor(behavior, selected, config), config);
+
+    ButtonResult result = {};
+    result.Pressed = behavior.Pressed ? 1 : 0;
     result.Height = (max.y - min.y) + config.Margin.y;
     return result;
 }
@@ -97,56 +155,34 @@ ButtonResult Button(vec2 min, vec2 max, const char* label, InterfaceConfig confi
 ListRowResult ListRow(vec2 min, vec2 max, const char* label, const char* const* sideLabels, s32 selected,
                       InterfaceConfig config, const InputState* input)
 {
+    ListRowBehaviorResult behavior = ListRowBehavior(min, max, config.Margin, input);
+    DrawButton(behavior.RowMin, behavior.RowMax, label, ButtonFillColor(behavior.Row, selected, config), config);
+    // The side button is never drawn as selected.
+    DrawButton(behavior.SideMin, behavior.SideMax, sideLabels ? sideLabels[0] : nullptr,
+               ButtonFillColor(behavior.Side, 0, config), config);
+
     ListRowResult result = {};
-    const s32 sideButtonCount = 1;
-    vec2 margin = config.Margin;
-    f32 side = (max.y - min.y) - 2.0f * margin.y;
-
-    vec2 rowMax = {max.x - (side + margin.x) * (f32)sideButtonCount - margin.x, max.y};
-    ButtonResult row = Button(min, rowMax, label, config, input, selected);
-    if (row.Pressed)
-    {
-        result.Pressed = 1;
-        result.Index = -1;
-    }
-
-    // A square inset by the margin from the row's top, bottom and right edges.
-    vec2 sideMin = max - vec2{side + margin.x, side + margin.y};
-    ButtonResult sideButton =
-        Button(sideMin, sideMin + vec2{side, side}, sideLabels ? sideLabels[0] : nullptr, config, input, 0);
-    if (sideButton.Pressed)
-    {
-        result.Pressed = 1;
-        result.Index = 0;
-    }
-
-    result.Height = (max.y - min.y) + margin.y;
+    result.Pressed = behavior.Pressed ? 1 : 0;
+    result.Index = behavior.Index;
+    result.Height = (max.y - min.y) + config.Margin.y;
     return result;
 }
 
 SliderResult Slider(vec2 min, vec2 max, const char* label, f32 value, InterfaceConfig config, const InputState* input)
 {
-    vec4 background = config.ButtonColor;
-    vec4 fillColor = config.ButtonSelectedColor;
-    f32 v = value;
-
-    vec2 mouse = MousePosition(input);
-    if (PointIsInRect(mouse, min, max)) background = config.ButtonHoverColor;
-    // A drag that starts inside keeps setting the value wherever the mouse
-    // goes; one that starts elsewhere never changes it.
-    if (KeyDown(KeyCode_MouseLeftButton, input) && PointIsInRect(DragStart(input), min, max))
-        v = Clamp(0.0f, (mouse.y - min.y) / (max.y - min.y), 1.0f);
+    SliderBehaviorResult behavior = SliderBehavior(min, max, value, input);
+    vec4 background = behavior.Hovered ? config.ButtonHoverColor : config.ButtonColor;
 
     // The 2-pixel inset and its total of 4 are fixed, not the margin.
-    f32 fill = ((max.y - min.y) - 4.0f) * v;
+    f32 fill = ((max.y - min.y) - 4.0f) * behavior.Value;
     BeginFlatRectangles();
     FillRectangle(min, max, background);
-    FillRectangle({min.x + 2.0f, min.y + 2.0f}, {max.x - 2.0f, min.y + 2.0f + fill}, fillColor);
+    FillRectangle({min.x + 2.0f, min.y + 2.0f}, {max.x - 2.0f, min.y + 2.0f + fill}, config.ButtonSelectedColor);
     EndFlatRectangles();
     DrawLabel(label, min, config);
 
     SliderResult result = {};
-    result.Value = v;
+    result.Value = behavior.Value;
     result.Height = (max.y - min.y) + config.Margin.y;
     return result;
 }

@@ -69,6 +69,7 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
         Fake.PumpFrameTime[Fake.PumpCount] = Fake.App->Timing.FrameTime;
     }
     Fake.PumpCount += 1;
+    Fake.PumpedInput = input;
     Record(FakeEvent_Pump, 0);
 
     SwapInputFrames(input);

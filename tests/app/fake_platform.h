@@ -46,6 +46,7 @@ struct FakePlatform
     LumarindState* App; // when set, each pump records t and dt
 
     // What happened.
+    const InputState* PumpedInput; // the input state the last pump was handed
     s64 Now;
     const char* Title;
     const char* ClassName;

@@ -3,12 +3,12 @@
 #include "app/lumarind.h"
 #include "app/lumarind_state.h"
 #include "patterns/builtin_patterns.h"
-#include "sculpture/demo_cube.h"
 #include "tests/app/fake_platform.h"
 #include "tests/support/test_file.h"
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -196,6 +196,16 @@ TEST_F(FrameLoopTest, CloseEndsTheFrameUnderWayThenTheLoopReturnsZero)
     Fake.ClosePumpNumber = 3;
     Fake.App = nullptr; // RunLumarind keeps its own state
     EXPECT_EQ(RunLumarind(), 0);
+    // That state lives in static storage and is never released. The test
+    // gives back its blocks, found through the input state the pump was
+    // handed, so that a repeated run does not lose the earlier run's blocks.
+    ASSERT_NE(Fake.PumpedInput, nullptr);
+    const LumarindState* run = (const LumarindState*)((const u8*)Fake.PumpedInput - offsetof(LumarindState, Input));
+    EXPECT_EQ(run->Window->CloseCallback, &HandleWindowClose);
+    free(run->PermanentArena.Base);
+    free(run->ScratchArena.Base);
+    FileContents font = run->FontContents;
+    FreeFileContents(&font);
     EXPECT_EQ(Running, 0);
     EXPECT_EQ(Fake.PumpCount, 3);
     EXPECT_EQ(Fake.SwapCount, 3);
@@ -255,60 +265,49 @@ TEST_F(FrameLoopTest, AspectFollowsTheClientSizeFromTheNextFrameOn)
 
 //- The engine's steps within the frame
 
-// Index of the first light whose position or colour differs, or -1.
-static s32 FirstDifferentLight(const Sculpture& a, const Sculpture& b)
-{
-    for (s32 i = 0; i < a.LightCount; ++i)
-    {
-        if (!(a.Lights[i].Position == b.Lights[i].Position) || !(a.Lights[i].Color == b.Lights[i].Color)) return i;
-    }
-    return -1;
-}
-
-// The lights after every frame equal those of the engine's steps applied in
-// the program's order to a copy of the engine: t grows by dt, the cube moves
-// to t, the controls advance by dt, the sequencer colours the lights. The
-// clock runs frames of several lengths; patterns are added between frames,
-// as the panels add them at the end of a frame.
-TEST_F(FrameLoopTest, FramesRunTheEngineStepsInTheWrittenOrder)
+// Every frame, of whatever length, shows the cube where it is at the running
+// time of that frame (light 0 on corner 0: (50 + 25 sin t, 50 + 25 cos t,
+// 50)), coloured by the "Sine" plane y = 100 v + 5 x - 2 z at the oscillator
+// value of that frame: the time grows, the cube moves and the control
+// advances before the lights are coloured. A step run late or early colours
+// the lights by the last frame's positions or value.
+TEST_F(FrameLoopTest, EachFrameColoursTheCubeWhereItIsAtThatFramesTime)
 {
     StartLumarind(&App);
-    MemoryArena arena = {};
-    InitMemoryArena(&arena, 1 << 20);
-    Sculpture cube = {};
-    CreateDemoCube(&cube, &arena);
-    PatternSystem patterns = {};
-    InitPatternSystem(&patterns, 32, 64, &arena);
+    AddPattern(&PatternKinds[0], &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    const Oscillator* oscillator = (const Oscillator*)App.Patterns.Patterns[0].State;
+    const vec4 red = {1, 0, 0, 1}, blue = {0, 0, 1, 1};
 
     const s64 workTicks[] = {0, 40000, 5000, 25000, 16667, 100000};
-    const struct
-    {
-        s32 AfterFrame;
-        const PatternKind* Kind;
-    } adds[] = {{0, &PatternKinds[0]}, {0, &PatternKinds[1]}, {40, &PatternKinds[0]}, {90, &PatternKinds[0]}};
     f64 t = 0;
+    s32 changes = 0;
+    std::vector<vec4> lastColors(App.DemoCube.LightCount, vec4{1, 1, 1, 1});
     for (s32 frame = 0; frame < 150; ++frame)
     {
         Fake.WorkTicksPerFrame = workTicks[frame % ArrayCount(workTicks)];
         f32 dt = App.Timing.FrameTime;
         RunLumarindFrame(&App);
+        t += dt;
+        EXPECT_NEAR(oscillator->Time, t, 1e-6) << "frame " << frame;
 
-        t = t + dt;
-        AnimateDemoCube(&cube, t);
-        UpdatePatternControls(&patterns, dt);
-        StepSequencer(&patterns, dt);
-        ASSERT_EQ(FirstDifferentLight(App.DemoCube, cube), -1) << "frame " << frame << ", t " << t;
-        ASSERT_EQ(App.Patterns.Current, patterns.Current) << "frame " << frame;
-
-        for (const auto& add : adds)
+        vec4 corner = App.DemoCube.Lights[0].Position;
+        ASSERT_NEAR(corner.x, 50 + 25 * sin(t), 1e-3) << "frame " << frame;
+        ASSERT_NEAR(corner.y, 50 + 25 * cos(t), 1e-3) << "frame " << frame;
+        for (s32 i = 0; i < App.DemoCube.LightCount; ++i)
         {
-            if (add.AfterFrame != frame) continue;
-            AddPattern(add.Kind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
-            AddPattern(add.Kind, &patterns, &cube, &arena);
+            const Led& light = App.DemoCube.Lights[i];
+            vec4 p = light.Position;
+            f32 plane = 100 * oscillator->Value + 5 * p.x - 2 * p.z;
+            // Lights within rounding of the plane may go either way.
+            if (fabsf(p.y - plane) < 1e-2f) continue;
+            ASSERT_TRUE(light.Color == (p.y < plane ? red : blue)) << "frame " << frame << ", light " << i;
+            changes += !(light.Color == lastColors[(size_t)i]);
+            lastColors[(size_t)i] = light.Color;
         }
     }
-    EXPECT_GT(t, 5.0) << "the steps of several patterns were played";
-    free(arena.Base);
+    EXPECT_GT(t, 5.0);
+    // The plane swept across lights many times: the check saw something.
+    EXPECT_GT(changes, 100);
 }
 
 // Started as if it had run for 30 days, the loop keeps t and the "Sine"

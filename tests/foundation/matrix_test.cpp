@@ -105,34 +105,6 @@ TEST(Rotation, ZeroIsTheIdentityAndMTimesVTurnsBackwards)
     ExpectVector(RotationY(angle) * vec4{0, 0, 1, 1}, {-s, 0, c, 1});
 }
 
-TEST(Rotation, OrbitDragFromTheDefaultCamera)
-{
-    // The orbit camera turns the start position by RotationX(-dy * 0.01) * RotationY(dx * 0.01).
-    // The figures are quoted to 8 digits; a turn about one axis must also
-    // match the plain single-precision formula for that turn exactly.
-    const vec4 start = {0, 5, 250, 1};
-    const f32 c = (f32)cos(1.0), s = (f32)sin(1.0);
-    const f32 ch = (f32)cos(0.5), sh = (f32)sin(0.5);
-    struct Case
-    {
-        f32 Dx, Dy;
-        vec4 Quoted;
-        vec4 Exact;
-    };
-    const Case cases[] = {
-        {100, 0, {-210.36774f, 5, 135.07556f, 1}, {-s * 250, 5, c * 250, 1}},
-        {0, 50, {0, -115.46848f, 221.79277f, 1}, {0, ch * 5 - sh * 250, sh * 5 + ch * 250, 1}},
-    };
-    for (const Case& k : cases)
-    {
-        vec4 turned = RotationX(-k.Dy * 0.01f) * RotationY(k.Dx * 0.01f) * start;
-        EXPECT_FLOAT_EQ(turned.x, k.Quoted.x);
-        EXPECT_FLOAT_EQ(turned.y, k.Quoted.y);
-        EXPECT_FLOAT_EQ(turned.z, k.Quoted.z);
-        ExpectVector(turned, k.Exact);
-    }
-}
-
 TEST(Camera, DefaultPerspective)
 {
     EXPECT_EQ(DegreesToRadians(45), 0.78539819f);

@@ -34,14 +34,41 @@ struct BuiltinPatternsTest : testing::Test
     }
 };
 
-TEST(PatternKinds, SineThenSolid)
+// What each row of the table gives the user who adds it, by its name as the
+// Library panel shows it: "Sine" a pattern with its period control that
+// splits the lights red and blue, "Solid" one without a control that turns
+// every light blue.
+TEST_F(BuiltinPatternsTest, EachKindAddsThePatternItsNameSays)
 {
-    EXPECT_STREQ(PatternKinds[0].Name, "Sine");
-    EXPECT_EQ(PatternKinds[0].Init, &SineInit);
-    EXPECT_EQ(PatternKinds[0].Update, &SineUpdate);
-    EXPECT_STREQ(PatternKinds[1].Name, "Solid");
-    EXPECT_EQ(PatternKinds[1].Init, &SolidInit);
-    EXPECT_EQ(PatternKinds[1].Update, &SolidUpdate);
+    const vec4 positions[] = {{0, -500, 0, 1}, {0, 500, 0, 1}};
+    struct Case
+    {
+        const char* Name;
+        s32 Controls;
+        vec4 Low, High;
+    };
+    const Case cases[PatternKindCount] = {{"Sine", 1, Red, Blue}, {"Solid", 0, Blue, Blue}};
+    for (s32 kind = 0; kind < PatternKindCount; ++kind)
+    {
+        const Case& c = cases[kind];
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        MakeLights(positions, 2);
+        EXPECT_STREQ(PatternKinds[kind].Name, c.Name);
+        AddPattern(&PatternKinds[kind], &System, &Model, &Arena);
+        ASSERT_EQ(System.PatternCount, 1);
+        EXPECT_EQ(System.ControlCount, c.Controls);
+        if (c.Controls > 0)
+        {
+            EXPECT_EQ(System.Controls[0].Type, 1) << "an oscillator";
+            EXPECT_EQ(System.Controls[0].State, System.Patterns[0].State);
+        }
+        UpdatePatternControls(&System, 0.25f);
+        StepSequencer(&System, 0.25f);
+        EXPECT_TRUE((Model.Lights[0].Color == c.Low));
+        EXPECT_TRUE((Model.Lights[1].Color == c.High));
+    }
 }
 
 TEST_F(BuiltinPatternsTest, SineColoursBelowTheBoundaryRedAndTheRestBlue)

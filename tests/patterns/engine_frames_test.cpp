@@ -18,22 +18,22 @@ TEST(EngineFrames, RunOnAnArenaWithAnOddUsedCount)
     CreateDemoCube(&cube, &arena);
     PatternSystem system = {};
     InitPatternSystem(&system, 32, 64, &arena);
-    u32 startUpUsed = arena.Used;
-
-    // Cube: 8 nodes, 60 node entries, 12 strips, 60 strip entries, 60 lights;
-    // lists: 32 patterns, 64 controls.
-    const size_t expected =
-        95 + (8 * sizeof(LedNode) + 60 * sizeof(s32) + 12 * sizeof(LedStrip) + 60 * sizeof(s32) + 60 * sizeof(Led)) +
-        (32 * sizeof(ActivePattern) + 64 * sizeof(PatternControl));
-    EXPECT_EQ(startUpUsed, expected);
-    EXPECT_EQ(startUpUsed % 2, 1u);
-
     AddPattern(&PatternKinds[0], &system, &cube, &arena);
     AddPattern(&PatternKinds[1], &system, &cube, &arena);
     AddPattern(&PatternKinds[0], &system, &cube, &arena);
-    // "Sine" takes its oscillator, "Solid" its colour.
-    const size_t added = sizeof(Oscillator) + sizeof(vec4) + sizeof(Oscillator);
-    EXPECT_EQ(arena.Used, startUpUsed + added);
+    // The records the frames touch all lie on odd addresses (the sizes and
+    // order they are taken in are the demo cube's and the pattern system's
+    // own tests').
+    const void* records[] = {cube.Nodes,
+                             cube.Strips,
+                             cube.Lights,
+                             cube.Nodes[0].LightList,
+                             system.Patterns,
+                             system.Controls,
+                             system.Patterns[0].State,
+                             system.Patterns[1].State};
+    for (const void* record : records) EXPECT_EQ((uintptr_t)record % 2, 1u) << record;
+    const u32 used = arena.Used;
 
     const f32 dt = 1.0f / 60.0f;
     f64 t = 0.0;
@@ -56,7 +56,7 @@ TEST(EngineFrames, RunOnAnArenaWithAnOddUsedCount)
     // Ten seconds: "Sine", "Solid", "Sine", "Sine", "Solid" in turn.
     EXPECT_GT(redFrames, 0);
     EXPECT_LT(redFrames, 600);
-    EXPECT_EQ(arena.Used, startUpUsed + added);
+    EXPECT_EQ(arena.Used, used) << "the frames take no memory";
     free(arena.Base);
 }
 

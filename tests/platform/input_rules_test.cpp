@@ -52,53 +52,70 @@ TEST(TranslateVirtualKey, MapsTheKeyTableUnderBothFlags)
 }
 
 // The key table's rows as plain numbers, so that a key code whose enumerator
-// moved is caught as well as a wrong pairing: the keys without a condition
-// give their index under every pair of flags.
-TEST(TranslateVirtualKey, FixedKeysGiveTheIndexesOfTheKeyTable)
+// moved is caught as well as a wrong pairing. The one table gives every key
+// on it its index where its condition holds, and every other key, or a key
+// whose condition does not hold, no index, under every pair of flags.
+enum KeyRowCondition
 {
-    struct FixedKey
+    KeyRowCondition_Always,
+    KeyRowCondition_WithoutCharacters, // letters and top-row digits
+    KeyRowCondition_NumpadMapped,
+};
+
+struct KeyRow
+{
+    u32 FirstVirtualKey;
+    u32 LastVirtualKey;
+    s32 FirstIndex;
+    KeyRowCondition Condition;
+};
+
+static const KeyRow KeyTable[] = {
+    {0x20, 0x20, 1, KeyRowCondition_Always},
+    {0x09, 0x09, 2, KeyRowCondition_Always},
+    {0x14, 0x14, 3, KeyRowCondition_Always},
+    {0xA0, 0xA3, 4, KeyRowCondition_Always},
+    {0x12, 0x12, 9, KeyRowCondition_Always},
+    {0x21, 0x21, 10, KeyRowCondition_Always},
+    {0x22, 0x22, 11, KeyRowCondition_Always},
+    {0x08, 0x08, 12, KeyRowCondition_Always},
+    {0x2E, 0x2E, 13, KeyRowCondition_Always},
+    {0x0D, 0x0D, 14, KeyRowCondition_Always},
+    {0x70, 0x7B, 16, KeyRowCondition_Always},
+    {0x26, 0x26, 132, KeyRowCondition_Always},
+    {0x28, 0x28, 133, KeyRowCondition_Always},
+    {0x25, 0x25, 134, KeyRowCondition_Always},
+    {0x27, 0x27, 135, KeyRowCondition_Always},
+    {0x41, 0x5A, 28, KeyRowCondition_WithoutCharacters},
+    {0x30, 0x39, 80, KeyRowCondition_WithoutCharacters},
+    {0x60, 0x69, 90, KeyRowCondition_NumpadMapped},
+};
+
+static s32 ExpectedKeyIndex(u32 virtualKey, b32 mapNumpadKeys, b32 translateCharacters)
+{
+    for (const KeyRow& row : KeyTable)
     {
-        u32 VirtualKey;
-        s32 Index;
-    };
-    const FixedKey keys[] = {
-        {0x20, 1},  {0x09, 2},   {0x14, 3},   {0xA0, 4},   {0xA1, 5},   {0xA2, 6},  {0xA3, 7},  {0x12, 9},
-        {0x21, 10}, {0x22, 11},  {0x08, 12},  {0x2E, 13},  {0x0D, 14},  {0x70, 16}, {0x71, 17}, {0x72, 18},
-        {0x73, 19}, {0x74, 20},  {0x75, 21},  {0x76, 22},  {0x77, 23},  {0x78, 24}, {0x79, 25}, {0x7A, 26},
-        {0x7B, 27}, {0x26, 132}, {0x28, 133}, {0x25, 134}, {0x27, 135},
-    };
-    for (const FixedKey& key : keys)
-    {
-        for (b32 flags = 0; flags < 4; flags += 1)
-        {
-            EXPECT_EQ(TranslateVirtualKey(key.VirtualKey, flags & 1, flags >> 1), key.Index)
-                << "virtual key 0x" << std::hex << key.VirtualKey << " numpad " << (flags & 1) << " characters "
-                << (flags >> 1);
-        }
+        if (virtualKey < row.FirstVirtualKey || virtualKey > row.LastVirtualKey) continue;
+        bool holds = row.Condition == KeyRowCondition_Always ||
+                     (row.Condition == KeyRowCondition_WithoutCharacters && !translateCharacters) ||
+                     (row.Condition == KeyRowCondition_NumpadMapped && mapNumpadKeys);
+        return holds ? row.FirstIndex + (s32)(virtualKey - row.FirstVirtualKey) : -1;
     }
-    // The ranges with a condition, at both ends: letters 28 to 53 and digits
-    // 80 to 89 without character translation, number-pad digits 90 to 99.
-    EXPECT_EQ(TranslateVirtualKey(0x41, 0, 0), 28);
-    EXPECT_EQ(TranslateVirtualKey(0x5A, 0, 0), 53);
-    EXPECT_EQ(TranslateVirtualKey(0x30, 0, 0), 80);
-    EXPECT_EQ(TranslateVirtualKey(0x39, 0, 0), 89);
-    EXPECT_EQ(TranslateVirtualKey(0x60, 1, 0), 90);
-    EXPECT_EQ(TranslateVirtualKey(0x69, 1, 1), 99);
+    return -1;
 }
 
-TEST(TranslateVirtualKey, NoIndexBesidesTheTable)
+TEST(TranslateVirtualKey, EveryKeyGivesItsRowsIndexWhereTheRowsConditionHoldsAndNoneElse)
 {
-    // Every virtual key outside the table's rows has no index in any mode.
-    for (u32 key = 0; key < 256; key += 1)
+    for (u32 key = 0; key <= 256; key += 1)
     {
-        bool listed = key == 0x20 || key == 0x09 || key == 0x14 || (key >= 0xA0 && key <= 0xA3) || key == 0x12 ||
-                      key == 0x21 || key == 0x22 || key == 0x08 || key == 0x2E || key == 0x0D ||
-                      (key >= 0x70 && key <= 0x7B) || (key >= 0x25 && key <= 0x28) || (key >= 0x30 && key <= 0x39) ||
-                      (key >= 0x41 && key <= 0x5A) || (key >= 0x60 && key <= 0x69);
-        if (listed) continue;
+        u32 virtualKey = key < 256 ? key : 0xFFFFFFFFu;
         for (b32 flags = 0; flags < 4; flags += 1)
         {
-            EXPECT_EQ(TranslateVirtualKey(key, flags & 1, flags >> 1), -1) << "virtual key 0x" << std::hex << key;
+            b32 mapNumpadKeys = flags & 1, translateCharacters = flags >> 1;
+            s32 expected = ExpectedKeyIndex(virtualKey, mapNumpadKeys, translateCharacters);
+            EXPECT_EQ(TranslateVirtualKey(virtualKey, mapNumpadKeys, translateCharacters), expected)
+                << "virtual key 0x" << std::hex << virtualKey << " numpad " << mapNumpadKeys << " characters "
+                << translateCharacters;
         }
     }
 }

@@ -23,7 +23,18 @@ b32 OpenWindow(PlatformWindow* window, const char* title, const char*, s32, s32,
 
 static void IgnoreClose(PlatformWindow*) {}
 
-TEST(WindowRegistry, HandsOutSlotsInOrderAndFindsThemByHandle)
+// Every test starts from an empty registry and leaves one behind, so that the
+// tests hold in any order and when repeated in one process.
+class WindowRegistryTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ResetWindowRegistry(); }
+    void TearDown() override { ResetWindowRegistry(); }
+};
+
+using WindowRegistryDeathTest = WindowRegistryTest;
+
+TEST_F(WindowRegistryTest, HandsOutSlotsInOrderAndFindsThemByHandle)
 {
     PlatformWindow* first = CreatePlatformWindow("Lumarind", "Lumarind", 1080, 768, IgnoreClose);
     PlatformWindow* second = CreatePlatformWindow("Second", "Lumarind", 10, 10, nullptr);
@@ -49,9 +60,8 @@ TEST(WindowRegistry, HandsOutSlotsInOrderAndFindsThemByHandle)
     EXPECT_EQ(FindWindowByHandle(0), failed);
 }
 
-TEST(WindowRegistry, ResetHandsOutSlotZeroAndNumberZeroAgain)
+TEST_F(WindowRegistryTest, ResetHandsOutSlotZeroAndNumberZeroAgain)
 {
-    ResetWindowRegistry();
     PlatformWindow* first = CreatePlatformWindow("Lumarind", "Lumarind", 1080, 768, nullptr);
     CreatePlatformWindow("Second", "Lumarind", 10, 10, nullptr);
     first->Width = 1080;
@@ -72,9 +82,10 @@ static void CreateWindows(s32 count)
     for (s32 i = 0; i < count; i += 1) CreatePlatformWindow("Lumarind", "Lumarind", 100, 100, nullptr);
 }
 
-TEST(WindowRegistryDeathTest, SixteenWindowsFitAndASeventeenthStops)
+TEST_F(WindowRegistryDeathTest, SixteenWindowsFitAndASeventeenthStops)
 {
-    // Each statement runs in a fresh process, with an empty registry.
+    // Each statement runs in a fresh process, which starts with this test's
+    // empty registry.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -30,6 +30,8 @@ class X11WindowTest : public ::testing::Test
     {
         CloseCount = 0;
         XErrorCount = 0;
+        // Slot 0 and number 0, whatever ran before in this process.
+        ResetWindowRegistry();
         Window = CreatePlatformWindow("Lumarind", "Lumarind", 1080, 768, CountClose);
         ASSERT_NE(Window->Handle, 0u);
         UpdateWindowSize(Window);
@@ -42,15 +44,26 @@ class X11WindowTest : public ::testing::Test
         ASSERT_NE(User, nullptr);
     }
 
-    // The window goes with its test, so that tests run one after another in
-    // one process (16 windows at most) do not see each other's windows.
+    // The windows go with their test, and so do their slots: the registry and
+    // the backend hold 16 windows each, and the tests run one after another
+    // in one process (repeated, too) without seeing each other's windows.
     void TearDown() override
     {
         TestXCloseDisplay(User);
-        X11Window* native = Window ? FindX11Window(NativeWindow(Window->Handle)) : nullptr;
-        if (native) CloseX11Window(native);
-        if (X11.Connection) XSync(X11.Connection, False);
+        ReleaseTestWindows();
         EXPECT_EQ(XErrorCount, 0);
+    }
+
+    // Closes every window the backend still has open (a test's second window
+    // too), lets the server answer every request on them, then empties the
+    // backend's records and the registry. Nothing is in flight by then that
+    // could name a window no longer known.
+    static void ReleaseTestWindows()
+    {
+        for (s32 i = 0; i < X11.WindowCount; i += 1) CloseX11Window(&X11.Windows[i]);
+        if (X11.Connection) XSync(X11.Connection, False);
+        X11.WindowCount = 0;
+        ResetWindowRegistry();
     }
 
     // One frame of the program's loop, without drawing.

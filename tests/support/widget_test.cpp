@@ -18,20 +18,26 @@ void WidgetTest::SetUp()
     SetMouseFrame(&Input, HoverAt(-100, -100));
 }
 
-void SetMouseFrame(InputState* input, MouseFrame frame)
+void ExpectFilledRect(s32 x0, s32 y0, s32 x1, s32 y1, vec4 color, vec4 around)
 {
-    InitInputState(input, 0, 0);
-    input->Current->Keys[KeyCode_MouseLeftButton] = frame.Down ? 1 : 0;
-    input->Previous->Keys[KeyCode_MouseLeftButton] = frame.WasDown ? 1 : 0;
-    input->Current->MouseX = frame.X;
-    input->Current->MouseY = frame.Y;
-    input->DragStartX = frame.DragStartX;
-    input->DragStartY = frame.DragStartY;
+    const s32 midX = (x0 + x1) / 2, midY = (y0 + y1) / 2;
+    struct Probe
+    {
+        const char* Where;
+        s32 X, Y;
+        vec4 Color;
+    };
+    const Probe probes[] = {
+        {"lower-left corner", x0, y0, color}, {"upper-right corner", x1 - 1, y1 - 1, color},
+        {"left of it", x0 - 1, midY, around}, {"right of it", x1, midY, around},
+        {"below it", midX, y0 - 1, around},   {"above it", midX, y1, around},
+    };
+    for (const Probe& probe : probes)
+    {
+        EXPECT_TRUE(PixelIs(probe.X, probe.Y, probe.Color))
+            << "rectangle (" << x0 << ", " << y0 << ")-(" << x1 << ", " << y1 << "), " << probe.Where;
+    }
 }
-
-MouseFrame PressAt(s32 x, s32 y) { return {x, y, 1, 0, x, y}; }
-
-MouseFrame HoverAt(s32 x, s32 y) { return {x, y, 0, 0, 0, 0}; }
 
 void BeginTestFrame()
 {

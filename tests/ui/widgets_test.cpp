@@ -1,5 +1,6 @@
-// The widgets drawn into a real GL context on the private X server: what each
-// one reports for a frame's input, and the colours read back where it drew.
+// The widgets drawn into a real GL context on the private X server: the
+// colours read back where each one drew, its text, and what it passes on of
+// its behaviour (whose rules widget_behavior_test.cpp holds).
 #include "tests/support/widget_test.h"
 
 #include "render/font.h"
@@ -19,26 +20,24 @@ static FontAtlas NoFont = {};
 static const vec2 ButtonMin = {27.0f, 150.0f};
 static const vec2 ButtonMax = {323.0f, 170.0f};
 
-struct ButtonCase
+// The press rules and the colour they choose are the behaviour tests'; here
+// the colour chosen is the one drawn, over exactly the button's pixels
+// (27..322 by 150..169 for (27, 150)-(323, 170)).
+TEST_F(WidgetTest, ButtonFillsExactlyItsRectangleInTheColourOfItsState)
 {
-    const char* Name;
-    MouseFrame Frame;
-    s32 Selected;
-    s32 Pressed;
-    vec4 Color;
-};
-
-TEST_F(WidgetTest, ButtonPressesOnlyWhenTheButtonGoesDownOverItAndShowsItsColour)
-{
+    struct ButtonCase
+    {
+        const char* Name;
+        MouseFrame Frame;
+        s32 Selected;
+        s32 Pressed;
+        vec4 Color;
+    };
     const ButtonCase cases[] = {
-        {"goes down over it", PressAt(175, 160), 0, 1, Black},
-        {"goes down over it, selected", PressAt(175, 160), 1, 1, Selected},
-        {"held over it", {175, 160, 1, 1, 175, 160}, 0, 0, Hover},
-        {"held over it, selected: hover wins", {175, 160, 1, 1, 175, 160}, 1, 0, Hover},
-        {"mouse over it, button up", HoverAt(175, 160), 0, 0, Hover},
-        {"released over it", {175, 160, 0, 1, 175, 160}, 0, 0, Hover},
+        {"mouse away", HoverAt(500, 500), 0, 0, Black},
         {"mouse away, selected", HoverAt(500, 500), 1, 0, Selected},
-        {"goes down elsewhere", PressAt(500, 500), 0, 0, Black},
+        {"held over it, selected", HeldAt(175, 160, 175, 160), 1, 0, Hover},
+        {"goes down over it, selected", PressAt(175, 160), 1, 1, Selected},
     };
     InterfaceConfig config = MakeInterfaceConfig(&NoFont);
     for (const ButtonCase& c : cases)
@@ -49,58 +48,7 @@ TEST_F(WidgetTest, ButtonPressesOnlyWhenTheButtonGoesDownOverItAndShowsItsColour
         ButtonResult r = Button(ButtonMin, ButtonMax, "Sine", config, &Input, c.Selected);
         EXPECT_EQ(r.Pressed, c.Pressed);
         EXPECT_FLOAT_EQ(r.Height, 22.0f);
-        EXPECT_TRUE(PixelIs(100, 155, c.Color));
-    }
-}
-
-TEST_F(WidgetTest, ButtonFillsExactlyItsRectangle)
-{
-    BeginTestFrame();
-    Button(ButtonMin, ButtonMax, "Sine", MakeInterfaceConfig(&NoFont), &Input, 0);
-    // Pixels 27..322 by 150..169 lie inside (27, 150)-(323, 170).
-    EXPECT_TRUE(PixelIs(27, 150, Black));
-    EXPECT_TRUE(PixelIs(322, 169, Black));
-    EXPECT_TRUE(PixelIs(26, 150, BackdropColor));
-    EXPECT_TRUE(PixelIs(27, 149, BackdropColor));
-    EXPECT_TRUE(PixelIs(323, 169, BackdropColor));
-    EXPECT_TRUE(PixelIs(322, 170, BackdropColor));
-}
-
-TEST_F(WidgetTest, ButtonEdgesAndCornersCountAsInside)
-{
-    struct PointCase
-    {
-        s32 X, Y;
-        s32 Pressed;
-    };
-    const PointCase cases[] = {
-        {27, 150, 1}, {323, 170, 1}, {27, 170, 1},  {323, 150, 1}, {27, 160, 1}, {175, 170, 1},
-        {26, 160, 0}, {324, 160, 0}, {175, 149, 0}, {175, 171, 0}, {26, 149, 0}, {324, 171, 0},
-    };
-    InterfaceConfig config = MakeInterfaceConfig(&NoFont);
-    for (const PointCase& c : cases)
-    {
-        SCOPED_TRACE(::testing::Message() << "(" << c.X << ", " << c.Y << ")");
-        SetMouseFrame(&Input, PressAt(c.X, c.Y));
-        EXPECT_EQ(Button(ButtonMin, ButtonMax, "Sine", config, &Input, 0).Pressed, c.Pressed);
-    }
-}
-
-TEST_F(WidgetTest, APressDraggedOntoTheButtonNeverPressesIt)
-{
-    // Down outside, then held while the mouse moves across the button, then
-    // released over it.
-    const MouseFrame frames[] = {
-        PressAt(500, 160),
-        {300, 160, 1, 1, 500, 160},
-        {175, 160, 1, 1, 500, 160},
-        {175, 160, 0, 1, 500, 160},
-    };
-    InterfaceConfig config = MakeInterfaceConfig(&NoFont);
-    for (const MouseFrame& frame : frames)
-    {
-        SetMouseFrame(&Input, frame);
-        EXPECT_EQ(Button(ButtonMin, ButtonMax, "Sine", config, &Input, 0).Pressed, 0);
+        ExpectFilledRect(27, 150, 323, 170, c.Color);
     }
 }
 
@@ -132,67 +80,37 @@ static const vec2 RowMin = {329.0f, 150.0f};
 static const vec2 RowMax = {625.0f, 170.0f};
 static const char* const SideLabels[] = {"X"};
 
-struct RowCase
+// The row passes on which of its buttons its behaviour found pressed, and
+// steps by its height plus the vertical margin.
+TEST_F(WidgetTest, ListRowReportsThePressedButtonAndItsHeight)
 {
-    const char* Name;
-    MouseFrame Frame;
-    s32 Pressed;
-    s32 Index;
-};
-
-// One frame of the "Sine" row with its "X" per case: which button the press
-// lands on, and the row's height.
-static void ExpectListRowCases(const RowCase* cases, s32 count, const InterfaceConfig& config, f32 height,
-                               InputState* input)
-{
-    for (s32 i = 0; i < count; ++i)
+    struct RowCase
     {
-        const RowCase& c = cases[i];
+        const char* Name;
+        vec2 Margin;
+        MouseFrame Frame;
+        s32 Pressed;
+        s32 Index;
+        f32 Height;
+    };
+    const RowCase cases[] = {
+        {"side button", {2, 2}, PressAt(615, 160), 1, 0, 22.0f},
+        {"row", {2, 2}, PressAt(400, 160), 1, -1, 22.0f},
+        {"no press", {2, 2}, HoverAt(400, 160), 0, 0, 22.0f},
+        {"side button, margin (3, 5)", {3, 5}, PressAt(612, 155), 1, 0, 25.0f},
+    };
+    for (const RowCase& c : cases)
+    {
         SCOPED_TRACE(c.Name);
-        SetMouseFrame(input, c.Frame);
-        ListRowResult r = ListRow(RowMin, RowMax, "Sine", SideLabels, 0, config, input);
+        InterfaceConfig config = MakeInterfaceConfig(&NoFont);
+        config.Margin = c.Margin;
+        BeginTestFrame();
+        SetMouseFrame(&Input, c.Frame);
+        ListRowResult r = ListRow(RowMin, RowMax, "Sine", SideLabels, 0, config, &Input);
         EXPECT_EQ(r.Pressed, c.Pressed);
         EXPECT_EQ(r.Index, c.Index);
-        EXPECT_FLOAT_EQ(r.Height, height);
+        EXPECT_FLOAT_EQ(r.Height, c.Height);
     }
-}
-
-TEST_F(WidgetTest, ListRowReportsWhichOfItsTwoButtonsWasPressed)
-{
-    const RowCase cases[] = {
-        {"side button", PressAt(615, 160), 1, 0},
-        {"side button, lower-left corner", PressAt(607, 152), 1, 0},
-        {"side button, upper-right corner", PressAt(623, 168), 1, 0},
-        {"row, lower-left corner", PressAt(329, 150), 1, -1},
-        {"row, upper-right corner", PressAt(605, 170), 1, -1},
-        {"row", PressAt(400, 160), 1, -1},
-        {"gap between the buttons", PressAt(606, 160), 0, 0},
-        {"right of the side button", PressAt(624, 160), 0, 0},
-        {"above the side button", PressAt(615, 169), 0, 0},
-        {"below the side button", PressAt(615, 151), 0, 0},
-        {"no press", HoverAt(400, 160), 0, 0},
-    };
-    InterfaceConfig config = MakeInterfaceConfig(&NoFont);
-    ExpectListRowCases(cases, ArrayCount(cases), config, 22.0f, &Input);
-}
-
-// With a margin of 3 across and 5 up and down the side button is a square of
-// 20 - 2 * 5 = 10 from (612, 155) to (622, 165), and the row button ends 3
-// left of it, at x 609.
-TEST_F(WidgetTest, ListRowTakesTheMarginAcrossAndUpAndDownApart)
-{
-    const RowCase cases[] = {
-        {"side button, lower-left corner", PressAt(612, 155), 1, 0},
-        {"side button, upper-right corner", PressAt(622, 165), 1, 0},
-        {"row, upper-right corner", PressAt(609, 170), 1, -1},
-        {"gap between the buttons", PressAt(611, 160), 0, 0},
-        {"right of the side button", PressAt(623, 160), 0, 0},
-        {"above the side button", PressAt(617, 166), 0, 0},
-        {"below the side button", PressAt(617, 154), 0, 0},
-    };
-    InterfaceConfig config = MakeInterfaceConfig(&NoFont);
-    config.Margin = {3, 5};
-    ExpectListRowCases(cases, ArrayCount(cases), config, 25.0f, &Input);
 }
 
 TEST_F(WidgetTest, ListRowDrawsTheRowSelectedAndItsSquareSideButtonNever)
@@ -201,15 +119,8 @@ TEST_F(WidgetTest, ListRowDrawsTheRowSelectedAndItsSquareSideButtonNever)
     BeginTestFrame();
     ListRow(RowMin, RowMax, "Sine", SideLabels, 1, config, &Input);
     // The row button covers pixels 329..604, the side button 607..622 by 152..167.
-    EXPECT_TRUE(PixelIs(329, 150, Selected));
-    EXPECT_TRUE(PixelIs(604, 169, Selected));
-    EXPECT_TRUE(PixelIs(605, 160, BackdropColor));
-    EXPECT_TRUE(PixelIs(607, 152, Black));
-    EXPECT_TRUE(PixelIs(622, 167, Black));
-    EXPECT_TRUE(PixelIs(606, 160, BackdropColor));
-    EXPECT_TRUE(PixelIs(623, 160, BackdropColor));
-    EXPECT_TRUE(PixelIs(615, 168, BackdropColor));
-    EXPECT_TRUE(PixelIs(615, 151, BackdropColor));
+    ExpectFilledRect(329, 150, 605, 170, Selected);
+    ExpectFilledRect(607, 152, 623, 168, Black);
 
     // Hovering the side button lights it alone.
     BeginTestFrame();
@@ -224,7 +135,9 @@ TEST_F(WidgetTest, ListRowDrawsTheRowSelectedAndItsSquareSideButtonNever)
 static const vec2 SliderMin = {631.0f, 100.0f};
 static const vec2 SliderMax = {656.0f, 175.0f};
 
-TEST_F(WidgetTest, SliderFollowsOnlyADragThatStartedInsideIt)
+// The slider returns the value its behaviour found: the drag's inside it,
+// the value passed in without one.
+TEST_F(WidgetTest, SliderReportsTheDragValueAndItsHeight)
 {
     struct SliderCase
     {
@@ -232,25 +145,18 @@ TEST_F(WidgetTest, SliderFollowsOnlyADragThatStartedInsideIt)
         MouseFrame Frame;
         f32 Expected;
     };
-    const f32 valueIn = 0.25f;
     const SliderCase cases[] = {
-        {"pressed at the top edge", PressAt(640, 175), 1.0f},
-        {"pressed at the bottom edge", PressAt(640, 100), 0.0f},
         {"pressed inside", PressAt(640, 130), 0.4f},
-        {"dragged above it", {640, 400, 1, 1, 640, 130}, 1.0f},
-        {"dragged below it", {640, -50, 1, 1, 640, 130}, 0.0f},
-        {"dragged sideways out of it: only the height counts", {900, 145, 1, 1, 640, 130}, 0.6f},
-        {"drag started right of it", {640, 130, 1, 1, 700, 130}, valueIn},
-        {"drag started one pixel left of it", {640, 130, 1, 1, 630, 130}, valueIn},
-        {"button up over it", HoverAt(640, 130), valueIn},
-        {"released after a drag inside", {640, 130, 0, 1, 640, 120}, valueIn},
+        {"dragged above it", HeldAt(640, 400, 640, 130), 1.0f},
+        {"button up over it", HoverAt(640, 130), 0.25f},
     };
     InterfaceConfig config = MakeInterfaceConfig(&NoFont);
     for (const SliderCase& c : cases)
     {
         SCOPED_TRACE(c.Name);
+        BeginTestFrame();
         SetMouseFrame(&Input, c.Frame);
-        SliderResult r = Slider(SliderMin, SliderMax, "Slider", valueIn, config, &Input);
+        SliderResult r = Slider(SliderMin, SliderMax, "Slider", 0.25f, config, &Input);
         EXPECT_FLOAT_EQ(r.Value, c.Expected);
         EXPECT_FLOAT_EQ(r.Height, 77.0f);
     }
@@ -258,29 +164,27 @@ TEST_F(WidgetTest, SliderFollowsOnlyADragThatStartedInsideIt)
 
 TEST_F(WidgetTest, SliderFillRisesFromTheBottomWithTheValue)
 {
-    struct FillCase
-    {
-        f32 Value;
-        s32 TopFilledRow; // -1: nothing filled
-        s32 FirstEmptyRow;
-    };
-    // Fill from y 102 up by (75 - 4) * value: to 173 for 1, to 137.5 for 0.5.
-    const FillCase cases[] = {{1.0f, 172, 173}, {0.5f, 136, 138}, {0.0f, -1, 102}};
+    // The background covers pixels 631..655 by 100..174; the fill is inset
+    // by 2 and rises from y 102 by (75 - 4) * value: to 173 for 1, to 137.5
+    // for 0.5, not at all for 0.
+    const f32 values[] = {1.0f, 0.5f, 0.0f};
     InterfaceConfig config = MakeInterfaceConfig(&NoFont);
-    for (const FillCase& c : cases)
+    for (f32 value : values)
     {
-        SCOPED_TRACE(::testing::Message() << "value " << c.Value);
+        SCOPED_TRACE(::testing::Message() << "value " << value);
         BeginTestFrame();
-        Slider(SliderMin, SliderMax, "Slider", c.Value, config, &Input);
-        EXPECT_TRUE(PixelIs(643, 101, Black));
-        EXPECT_TRUE(PixelIs(632, 120, Black));
-        EXPECT_TRUE(PixelIs(654, 120, Black));
-        EXPECT_TRUE(PixelIs(643, c.FirstEmptyRow, Black));
-        EXPECT_TRUE(PixelIs(643, 174, Black));
-        if (c.TopFilledRow >= 0)
+        Slider(SliderMin, SliderMax, "Slider", value, config, &Input);
+        ExpectFilledRect(631, 100, 656, 175, Black);
+        if (value == 1.0f) ExpectFilledRect(633, 102, 654, 173, Selected, Black);
+        if (value == 0.5f)
         {
             EXPECT_TRUE(PixelIs(633, 102, Selected));
-            EXPECT_TRUE(PixelIs(653, c.TopFilledRow, Selected));
+            EXPECT_TRUE(PixelIs(653, 136, Selected));
+            EXPECT_TRUE(PixelIs(643, 138, Black));
+        }
+        if (value == 0.0f)
+        {
+            EXPECT_TRUE(PixelIs(643, 102, Black));
         }
     }
 }
@@ -301,6 +205,7 @@ TEST_F(WidgetTest, HeightsAddTheMarginUpwards)
     config.Margin = {3, 5};
     EXPECT_FLOAT_EQ(Button(ButtonMin, ButtonMax, "Sine", config, &Input, 0).Height, 25.0f);
     EXPECT_FLOAT_EQ(Slider(SliderMin, SliderMax, "Slider", 0.5f, config, &Input).Height, 80.0f);
+    EXPECT_FLOAT_EQ(ListRow(RowMin, RowMax, "Sine", SideLabels, 0, config, &Input).Height, 25.0f);
 }
 
 //~ Panel
@@ -314,11 +219,7 @@ TEST_F(WidgetTest, PanelFillsItsRectangleInTheChosenColour)
         SCOPED_TRACE(::testing::Message() << "colour index " << index);
         BeginTestFrame();
         Panel({25, 25}, {325, 200}, "Library", index, config);
-        EXPECT_TRUE(PixelIs(25, 25, greys[index]));
-        EXPECT_TRUE(PixelIs(324, 199, greys[index]));
-        EXPECT_TRUE(PixelIs(24, 100, BackdropColor));
-        EXPECT_TRUE(PixelIs(325, 100, BackdropColor));
-        EXPECT_TRUE(PixelIs(100, 200, BackdropColor));
+        ExpectFilledRect(25, 25, 325, 200, greys[index]);
     }
 }
 
@@ -391,23 +292,7 @@ TEST_F(WidgetTest, EveryWidgetLeavesTexturingOn)
 
 //~ Text, with the build's default font
 
-class WidgetTextTest : public WidgetTest
-{
-  protected:
-    static void SetUpTestSuite()
-    {
-        WidgetTest::SetUpTestSuite();
-        BakeTestFont(&Font);
-    }
-    static void TearDownTestSuite()
-    {
-        FreeTestFont(&Font);
-        WidgetTest::TearDownTestSuite();
-    }
-    static TestFont Font;
-};
-
-TestFont WidgetTextTest::Font = {};
+using WidgetTextTest = WithDefaultFont<WidgetTest>;
 
 TEST_F(WidgetTextTest, TextIsDrawnOnTopOfTheWidgetAtItsOrigin)
 {

@@ -65,15 +65,8 @@ TEST_F(PatternPanelsTest, WithNoPatternsOnlyTheLibraryHasButtons)
     EXPECT_TRUE(PixelIs(RowX, RowY(0), PanelGrey));
     EXPECT_TRUE(NoSliderShown());
     // Three panels, one margin apart: x 25-325, 327-627, 629-929, y 25-200.
-    const s32 columns[][2] = {{25, 324}, {327, 626}, {629, 928}};
-    for (const auto& column : columns)
-    {
-        EXPECT_TRUE(PixelIs(column[0], 25, PanelGrey));
-        EXPECT_TRUE(PixelIs(column[1], 199, PanelGrey));
-        EXPECT_TRUE(PixelIs(column[0] - 1, 100, BackdropColor));
-        EXPECT_TRUE(PixelIs(column[1] + 1, 100, BackdropColor));
-        EXPECT_TRUE(PixelIs(column[0], 200, BackdropColor));
-    }
+    const s32 columns[] = {25, 327, 629};
+    for (s32 left : columns) ExpectFilledRect(left, 25, left + 300, 200, PanelGrey);
 }
 
 TEST_F(PatternPanelsTest, PressingSineListsTheNewPatternAndItsSliderInTheSameFrame)
@@ -237,23 +230,7 @@ TEST_F(PatternPanelsTest, EachOfAThousandSinesAddedAndRemovedShowsASliderAndMove
 }
 
 // The same flow with the build's default font: the rows follow its line height.
-class PatternPanelsTextTest : public PatternPanelsTest
-{
-  protected:
-    static void SetUpTestSuite()
-    {
-        PatternPanelsTest::SetUpTestSuite();
-        BakeTestFont(&Font);
-    }
-    static void TearDownTestSuite()
-    {
-        FreeTestFont(&Font);
-        PatternPanelsTest::TearDownTestSuite();
-    }
-    static TestFont Font;
-};
-
-TestFont PatternPanelsTextTest::Font = {};
+using PatternPanelsTextTest = WithDefaultFont<PatternPanelsTest>;
 
 TEST_F(PatternPanelsTextTest, PressingSineAddsARowUnderTheTitleLine)
 {

@@ -1,10 +1,13 @@
 // The sculpture drawn on a real OpenGL context: squares of 2 by 2 world units
 // in the x-y plane, nodes yellow, lights in their colour, later over earlier.
+#include "sculpture/demo_cube.h"
 #include "sculpture/sculpture_draw.h"
 
 #include "tests/support/gl_test.h"
 
 #include <math.h>
+
+#include <vector>
 
 namespace
 {
@@ -200,6 +203,63 @@ TEST_F(SculptureCameraTest, TheDefaultCameraShowsARedLightAsASmallSquareAtTheCen
         }
     }
     EXPECT_GE(red, 9) << "about 3.7 by 3.7 pixels";
+}
+
+// The camera's matrices as the program writes them (PerspectiveMatrix gives
+// the pipeline the transpose of the usual frustum matrix) show the cube, 250
+// units away, whole and small: clip w is about 2.02 times the distance, so the
+// far value of 100 cuts nothing, and the view is about 80 degrees high rather
+// than 45. The usual frustum matrix would cut the whole cube away; a view 45
+// degrees high would make it more than half the window high.
+TEST_F(SculptureCameraTest, TheDefaultCameraShowsTheWholeWobblingCubeWellInsideTheWindow)
+{
+    PlatformWindow window = MakeTestPlatformWindow(1080, 768);
+    Camera camera = {DegreesToRadians(45), 1080.0f / 768.0f, 1, 100, {0, 5, 250, 1}, {0, 0, 0, 1}};
+    std::vector<u8> memory(1u << 16);
+    MemoryArena arena = {memory.data(), (u32)memory.size(), 0};
+    Sculpture cube = {};
+    CreateDemoCube(&cube, &arena);
+
+    // A few moments of the wobble, which moves each corner by up to 25 units.
+    const f64 times[] = {0.0, 0.7, 1.9, 3.3, 5.2};
+    std::vector<u8> pixels((size_t)1080 * 768 * 4);
+    for (f64 t : times)
+    {
+        SCOPED_TRACE(::testing::Message() << "t " << t);
+        AnimateDemoCube(&cube, t);
+        Begin3DFrame(window, camera);
+        DrawSculpture(&cube);
+        ReadGLTestPixels(0, 0, 1080, 768, pixels.data());
+
+        s32 drawn = 0, left = 1080, right = -1, bottom = 768, top = -1;
+        for (s32 y = 0; y < 768; ++y)
+        {
+            for (s32 x = 0; x < 1080; ++x)
+            {
+                const u8* p = &pixels[((size_t)y * 1080 + (size_t)x) * 4];
+                if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+                drawn += 1;
+                left = x < left ? x : left;
+                right = x > right ? x : right;
+                bottom = y < bottom ? y : bottom;
+                top = y > top ? y : top;
+            }
+        }
+        ASSERT_GT(drawn, 0) << "the cube was clipped away";
+        // Around the centre, far from every edge of the window, and less
+        // than half the window high (about 290 pixels of 768 at t 0).
+        EXPECT_GT(left, 250);
+        EXPECT_LT(right, 1080 - 250);
+        EXPECT_GT(bottom, 150);
+        EXPECT_LT(top, 768 - 150);
+        EXPECT_LT(left, 540);
+        EXPECT_GT(right, 540);
+        EXPECT_LT(bottom, 384);
+        EXPECT_GT(top, 384);
+        EXPECT_LT(top - bottom, 768 / 2);
+        // 8 nodes and 60 lights of about 3 by 3 pixels each, some overlapping.
+        EXPECT_GT(drawn, 200);
+    }
 }
 
 } // namespace

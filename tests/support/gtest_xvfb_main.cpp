@@ -1,6 +1,6 @@
 // main() for test binaries that need a real X server: one private Xvfb per
 // process, started before the first test and stopped after the last.
-#include "tools/testing/xvfb_environment.h"
+#include "tests/support/xvfb_environment.h"
 
 // The AddressSanitizer runtime of GCC 12 (up to GCC 13 and LLVM 16) records
 // each dynamic TLS block it sees through __tls_get_addr, and takes a block
