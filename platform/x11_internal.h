@@ -26,6 +26,10 @@ struct X11Window
     b32 Closing;
     b32 HasHeldError;
     XErrorEvent HeldError;
+    // Mouse buttons as the window's own button events left them: down from
+    // a press on the window until its release, which the press's implicit
+    // grab brings wherever the pointer is.
+    b32 Buttons[MouseButtonCount];
 };
 
 struct X11State
@@ -43,6 +47,9 @@ struct X11State
     Atom NetWmName;
     Atom Utf8String;
     unsigned int NumLockMask;
+    // The first request of the last read of the keyboard map: map changes
+    // whose events carry an older serial are in the map already.
+    unsigned long KeyboardMapReadSerial;
     X11Window Windows[WindowRegistryCapacity];
     s32 WindowCount;
     // X errors: the count inside an error trap, Xlib's own handler for the
