@@ -142,7 +142,9 @@ void NotePress(InputState* input, s32 button, s32 x, s32 yUp)
     if (button < 0 || button >= MouseButtonCount) return;
     NotedPress* press = &input->Presses[button];
     if (press->Pressed) return;
-    *press = NotedPress{true, x, yUp};
+    press->Pressed = true;
+    press->X = x;
+    press->YUp = yUp;
 }
 
 void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 right)
@@ -154,19 +156,28 @@ void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 
     frame->MouseY = yUp;
     // A click that came and went since the last sample is down for this one
     // frame, seen where it was made, so that a hit test and the drag latch
-    // find it there. The left button's press, the one that drives the
-    // program, picks the place when several were quick.
+    // find it there, and up in the next, so that the next press goes down
+    // anew; a press made meanwhile waits for the frame after. The left
+    // button's press, the one that drives the program, picks the place when
+    // several were quick.
     b32 placed = false;
     for (s32 button = 0; button < MouseButtonCount; button += 1)
     {
-        NotedPress press = input->Presses[button];
-        input->Presses[button] = NotedPress{};
-        b32 quick = press.Pressed && !sampled[button];
+        NotedPress* press = &input->Presses[button];
+        if (press->Shown)
+        {
+            press->Shown = false;
+            frame->Keys[keys[button]] = 0;
+            continue;
+        }
+        b32 quick = press->Pressed && !sampled[button];
         frame->Keys[keys[button]] = sampled[button] || quick ? 1 : 0;
+        press->Pressed = false;
+        press->Shown = quick;
         if (quick && !placed)
         {
-            frame->MouseX = press.X;
-            frame->MouseY = press.YUp;
+            frame->MouseX = press->X;
+            frame->MouseY = press->YUp;
             placed = true;
         }
     }

@@ -119,12 +119,14 @@ enum
 };
 
 // A press the window's events brought since the last sample of the buttons,
-// kept so that a click released before that sample still counts.
+// kept so that a click released before that sample still counts. Shown: the
+// last frame showed such a click, so this frame shows the button up.
 struct NotedPress
 {
     b32 Pressed;
     s32 X;
     s32 YUp;
+    b32 Shown;
 };
 
 struct InputState
