@@ -261,3 +261,64 @@ TEST_F(PatternRoad, RowsBelowThePanelStillRespond)
     EXPECT_EQ(LabelPixels(below), 0) << "its X removed the row below the panel";
     EXPECT_GT(LabelPixels(below - 1), 0) << "the others stay";
 }
+
+//~ Clicks made as `xdotool click` makes them: no pause between press and release
+
+class QuickClickRoad : public PatternRoad
+{
+  protected:
+    // Rows listed in the Patterns panel, counted from the top.
+    int ListedRows()
+    {
+        int rows = 0;
+        while (rows < 12 && RowState(rows) != E2eColor_Panel) rows += 1;
+        return rows;
+    }
+
+    void QuickClickCentre(E2eRect rect, int clicks = 1)
+    {
+        ASSERT_TRUE(CaptureQuickClicks(&Session, (int)((rect.MinX + rect.MaxX) / 2), (int)((rect.MinY + rect.MaxY) / 2),
+                                       clicks));
+    }
+};
+
+TEST_F(QuickClickRoad, EachInstantClickAddsARowAndItsXRemovesOne)
+{
+    Begin();
+    for (int click = 0; click < 5; click += 1) QuickClickCentre(LibraryButtonRect(LineHeight, 0));
+    Settle();
+    EXPECT_EQ(ListedRows(), 5) << "rows after five instant clicks on Sine, a frame apart";
+    QuickClickCentre(PatternRemoveRect(LineHeight, 0));
+    Settle();
+    EXPECT_EQ(ListedRows(), 4) << "rows after an instant click on the top row's X";
+}
+
+TEST_F(QuickClickRoad, TwoClicksWithinOneFrameAddOneRow)
+{
+    Begin();
+    QuickClickCentre(LibraryButtonRect(LineHeight, 0), 2);
+    Settle();
+    EXPECT_EQ(ListedRows(), 1);
+}
+
+TEST_F(QuickClickRoad, SliderDragReleasedOutsideTheWindowEnds)
+{
+    Begin();
+    QuickClickCentre(LibraryButtonRect(LineHeight, 0));
+    Settle();
+    ASSERT_TRUE(SliderShown());
+    E2eRect slider = SliderRect(LineHeight);
+    int sliderX = (int)((slider.MinX + slider.MaxX) / 2), sliderMiddle = (int)((slider.MinY + slider.MaxY) / 2);
+    // Pressed on the slider, released beyond the window's right edge (the
+    // screen is wider than the window), at the slider's middle: half full.
+    ASSERT_TRUE(CaptureDrag(&Session, sliderX, sliderMiddle, Width + 100, sliderMiddle));
+    CaptureWaitForFrames(&Session, 3);
+    Grab();
+    int released = SliderFillRows();
+    EXPECT_NEAR(released, 71.0 / 2, 2) << "the slider follows the drag to its release";
+    // Back over the slider, higher up: a drag that had not ended would move it.
+    ASSERT_TRUE(CaptureMove(&Session, sliderX, (int)slider.MaxY + 60));
+    CaptureWaitForFrames(&Session, 3);
+    Settle();
+    EXPECT_NEAR(SliderFillRows(), released, 1.5) << "the slider after its drag was released outside the window";
+}
