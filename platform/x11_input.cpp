@@ -3,6 +3,11 @@
 // button, close and destroy events through the portable input rules.
 #include "platform/x11_internal.h"
 
+// For the hook on Xlib's conversion of events as they are read.
+#define KeyCode X11KeyCode
+#include <X11/Xlibint.h>
+#undef KeyCode
+
 //~ Key identities
 
 // Unshifted key syms to the Win32 virtual-key numbers of the key table, so
@@ -62,6 +67,59 @@ u32 VirtualKeyFromKeyEvent(XKeyEvent* event)
         return VirtualKeyFromKeySym(keypad);
     }
     return VirtualKeyFromKeySym(XLookupKeysym(event, 0));
+}
+
+//~ Events dropped as they are read
+
+// Xlib keeps the memory of every event it ever queued for later events and
+// never gives it back, so a flood of events the program has no use for (any
+// client may send them) is dropped as Xlib reads it from the connection,
+// before it takes a place in the queue. The pump's own events, and those the
+// backend waits for (MapNotify, DestroyNotify), pass.
+static Bool (*CoreWireToEvent[LASTEvent])(Display*, XEvent*, xEvent*);
+
+static b32 IsUsedEventType(int type)
+{
+    switch (type)
+    {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case ClientMessage:
+    case MappingNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case DestroyNotify:
+    case GenericEvent: return true;
+    default: return false;
+    }
+}
+
+// Runs inside Xlib's read with the display locked: it converts the event as
+// Xlib would and makes no X call of its own.
+static Bool FilterEventAsRead(Display* display, XEvent* event, xEvent* wire)
+{
+    int type = wire->u.u.type & 0x7F;
+    if (!CoreWireToEvent[type] || !CoreWireToEvent[type](display, event, wire)) return False;
+    if (!IsUsedEventType(type)) return False;
+    // Only the server's own button events move the buttons, and the only
+    // client message the program answers is the window manager's close.
+    if ((type == ButtonPress || type == ButtonRelease) && event->xbutton.send_event) return False;
+    if (type == ClientMessage)
+        return event->xclient.message_type == X11.WmProtocols && FindX11Window(event->xclient.window) != nullptr;
+    return True;
+}
+
+void InstallEventFilters(Display* display)
+{
+    for (int type = KeyPress; type < LASTEvent; type += 1)
+    {
+        // Kept as Xlib converts them: the keyboard map's changes, which
+        // Xlib's keyboard extension also watches, and extension events.
+        if (type == MappingNotify || type == GenericEvent) continue;
+        CoreWireToEvent[type] = XESetWireToEvent(display, type, FilterEventAsRead);
+    }
 }
 
 //~ Pump

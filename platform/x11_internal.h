@@ -78,6 +78,8 @@ b32 ServerDestroyIsQueued(Window handle);
 // one that still exists. Run after the calls that read from the server.
 void SettleHeldX11Errors();
 
+// Drops the events the program has no use for as Xlib reads them.
+void InstallEventFilters(Display* display);
 // The modifier bit that Num Lock sets, 0 when the keyboard has none.
 unsigned int FindNumLockMask(Display* display);
 // Win32 virtual-key number for a key event, 0 when the key has none.

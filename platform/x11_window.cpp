@@ -168,6 +168,7 @@ static void ConnectToServer()
     // Held keys repeat as presses without releases, as on Win32.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     X11.NumLockMask = FindNumLockMask(display);
+    InstallEventFilters(display);
 }
 
 //~ Windows

@@ -176,7 +176,8 @@ TEST_F(X11ClickTest, EventsNamingAnotherWindowLeaveNothingQueued)
         XSendEvent(User, Handle(), False, NoEventMask, &event);
     }
     TestXSync(User);
-    ASSERT_TRUE(WaitForQueued(ClientMessage, sent));
+    // The program's own round trip reads every event sent before it.
+    XSync(X11.Connection, False);
     Frame();
     EXPECT_EQ(XQLength(X11.Connection), 0);
     EXPECT_EQ(CloseCount, 0);
