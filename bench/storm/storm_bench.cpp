@@ -74,9 +74,9 @@ static void SendClientMessages(Display* display, Window target, Window named, At
 
 static void SendMixedEvents(Display* display, Window target, int count)
 {
-    const int types[] = {Expose,        ConfigureNotify, PropertyNotify, FocusIn,   FocusOut, MotionNotify,
-                         EnterNotify,   LeaveNotify,     ButtonPress,    MapNotify, KeymapNotify,
-                         VisibilityNotify, DestroyNotify, ClientMessage};
+    const int types[] = {Expose,       ConfigureNotify,  PropertyNotify, FocusIn,      FocusOut,
+                         MotionNotify, EnterNotify,      LeaveNotify,    ButtonPress,  MapNotify,
+                         KeymapNotify, VisibilityNotify, DestroyNotify,  ClientMessage};
     const int typeCount = (int)(sizeof(types) / sizeof(types[0]));
     for (int i = 0; i < count; i += 1)
     {
@@ -141,9 +141,12 @@ int main(int argc, char** argv)
 {
     StormOptions options = {LUMARIND_STORM_PROGRAM, LUMARIND_STORM_SHIM, 100000, 20000, 20000, 2000};
     const option longOptions[] = {
-        {"program", required_argument, nullptr, 'p'},     {"foreign", required_argument, nullptr, 'f'},
-        {"client-messages", required_argument, nullptr, 'c'}, {"mixed", required_argument, nullptr, 'm'},
-        {"keyboard", required_argument, nullptr, 'k'},    {"help", no_argument, nullptr, 'h'},
+        {"program", required_argument, nullptr, 'p'},
+        {"foreign", required_argument, nullptr, 'f'},
+        {"client-messages", required_argument, nullptr, 'c'},
+        {"mixed", required_argument, nullptr, 'm'},
+        {"keyboard", required_argument, nullptr, 'k'},
+        {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
     for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;)
