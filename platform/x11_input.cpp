@@ -293,8 +293,10 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
 
     // The events queued when the pump starts, read from the connection once;
     // those that come in while it runs wait for the next frame, so that a
-    // client flooding the window cannot hold a frame for ever. No event
-    // costs a round trip but those named above.
+    // client flooding the window cannot hold a frame for ever. The round
+    // trips to the server are the pointer's position (once per frame), a
+    // read of the keyboard map after it changed, and a close, which waits
+    // for the server to destroy the window; no other event costs one.
     int queued = XPending(X11.Connection);
     XEvent event;
     PendingKeyboardMap keyboardMap = {};
