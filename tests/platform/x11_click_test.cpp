@@ -165,14 +165,24 @@ TEST_F(X11ClickTest, DragReleasedOutsideTheWindowEnds)
 // another window; the pump takes it with the rest and drops it.
 TEST_F(X11ClickTest, EventsNamingAnotherWindowLeaveNothingQueued)
 {
+    // Close requests and key presses, of the kinds the program reads.
     const s32 sent = 2000;
     for (s32 i = 0; i < sent; i += 1)
     {
         XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = (::Window)(0x5000000 + i);
-        event.xclient.message_type = X11.WmProtocols;
-        event.xclient.format = 32;
+        if (i % 2)
+        {
+            event.xclient.type = ClientMessage;
+            event.xclient.message_type = X11.WmProtocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = (long)X11.WmDeleteWindow;
+        }
+        else
+        {
+            event.xkey.type = KeyPress;
+            event.xkey.keycode = XKeysymToKeycode(User, XK_F3);
+        }
+        event.xany.window = (::Window)(0x5000000 + i);
         XSendEvent(User, Handle(), False, NoEventMask, &event);
     }
     TestXSync(User);
@@ -181,6 +191,7 @@ TEST_F(X11ClickTest, EventsNamingAnotherWindowLeaveNothingQueued)
     Frame();
     EXPECT_EQ(XQLength(X11.Connection), 0);
     EXPECT_EQ(CloseCount, 0);
+    EXPECT_EQ(Input.Current->Keys[KeyCode_F3], 0);
 }
 
 // As xdotool types a key sym the keyboard lacks, many times over: each key
