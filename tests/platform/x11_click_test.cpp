@@ -231,3 +231,20 @@ TEST_F(X11ClickTest, KeysAfterAKeyboardMapStormTypeTheRightCharacters)
     EXPECT_EQ(Input.Current->Keys[KeyCode_F6], 0);
     EXPECT_EQ(Input.Current->Keys[KeyCode_F7], 0);
 }
+
+// An unmapped window (iconified, say) loses the press's implicit grab, and
+// its release goes elsewhere: the button is up for the program at once.
+TEST_F(X11ClickTest, DragEndsWhenTheWindowIsUnmapped)
+{
+    TestXPressButton(User, 1);
+    ASSERT_TRUE(FramesUntil([&] { return LeftDown(); }));
+    XUnmapWindow(User, Handle());
+    TestXSync(User);
+    EXPECT_TRUE(FramesUntil([&] { return !LeftDown(); }));
+    TestXReleaseButton(User, 1);
+    XMapWindow(User, Handle());
+    TestXSync(User);
+    ASSERT_EQ(TestXFindWindow(User, "Lumarind", 2000), Handle());
+    for (s32 frame = 0; frame < 5; frame += 1) Frame();
+    EXPECT_FALSE(LeftDown());
+}
