@@ -27,9 +27,15 @@ void ResetWindowRegistry();
 // Virtual keys are the Win32 virtual-key numbers (virtual_keys.h); other
 // backends translate their native keys to them.
 void SwapInputFrames(InputState* input);
-// Stores this frame's polled mouse position (y upwards) and buttons, and
-// latches the drag start when the left button went down in this frame.
+// Stores this frame's sampled mouse position (y upwards) and buttons, and
+// latches the drag start when the left button went down in this frame. A
+// button sampled up that was pressed since the last sample (NotePress) is
+// down in this frame, at the place of its press, and up in the next.
 void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 right);
+// Notes a press of a mouse button (0 left, 1 middle, 2 right) taken from the
+// window's events, at its client position (y upwards), for the next sample.
+// Several presses before one sample count as the first.
+void NotePress(InputState* input, s32 button, s32 x, s32 yUp);
 s32 TranslateVirtualKey(u32 virtualKey, b32 mapNumpadKeys, b32 translateCharacters);
 s32 TranslateCharacter(s8 character);
 // Applies a key message; returns true when the key has no index and the

@@ -153,20 +153,56 @@ void SwapInputFrames(InputState* input)
     *input->Current = *input->Previous;
 }
 
+void NotePress(InputState* input, s32 button, s32 x, s32 yUp)
+{
+    if (button < 0 || button >= MouseButtonCount) return;
+    NotedPress* press = &input->Presses[button];
+    if (press->Pressed) return;
+    press->Pressed = true;
+    press->X = x;
+    press->YUp = yUp;
+}
+
 void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 right)
 {
     InputFrame* frame = input->Current;
+    const b32 sampled[MouseButtonCount] = {left, middle, right};
+    const s32 keys[MouseButtonCount] = {KeyCode_MouseLeftButton, KeyCode_MouseMiddleButton, KeyCode_MouseRightButton};
     frame->MouseX = x;
     frame->MouseY = yUp;
-    frame->Keys[KeyCode_MouseLeftButton] = left ? 1 : 0;
-    frame->Keys[KeyCode_MouseMiddleButton] = middle ? 1 : 0;
-    frame->Keys[KeyCode_MouseRightButton] = right ? 1 : 0;
+    // A click that came and went since the last sample is down for this one
+    // frame, seen where it was made, so that a hit test and the drag latch
+    // find it there, and up in the next, so that the next press goes down
+    // anew; a press made meanwhile waits for the frame after. The left
+    // button's press, the one that drives the program, picks the place when
+    // several were quick.
+    b32 placed = false;
+    for (s32 button = 0; button < MouseButtonCount; button += 1)
+    {
+        NotedPress* press = &input->Presses[button];
+        if (press->Shown)
+        {
+            press->Shown = false;
+            frame->Keys[keys[button]] = 0;
+            continue;
+        }
+        b32 quick = press->Pressed && !sampled[button];
+        frame->Keys[keys[button]] = sampled[button] || quick ? 1 : 0;
+        press->Pressed = false;
+        press->Shown = quick;
+        if (quick && !placed)
+        {
+            frame->MouseX = press->X;
+            frame->MouseY = press->YUp;
+            placed = true;
+        }
+    }
     // The drag start is latched in the frame of the press and kept until
     // the next one.
     if (KeyWentDown(KeyCode_MouseLeftButton, input))
     {
-        input->DragStartX = x;
-        input->DragStartY = yUp;
+        input->DragStartX = frame->MouseX;
+        input->DragStartY = frame->MouseY;
     }
 }
 

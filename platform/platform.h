@@ -117,6 +117,22 @@ struct InputFrame
     s32 MouseY; // upwards from the bottom edge of the client area
 };
 
+enum
+{
+    MouseButtonCount = 3 // left, middle, right
+};
+
+// A press the window's events brought since the last sample of the buttons,
+// kept so that a click released before that sample still counts. Shown: the
+// last frame showed such a click, so this frame shows the button up.
+struct NotedPress
+{
+    b32 Pressed;
+    s32 X;
+    s32 YUp;
+    b32 Shown;
+};
+
 struct InputState
 {
     u8 MapNumpadKeys;
@@ -126,6 +142,8 @@ struct InputState
     InputFrame* Previous;
     s32 DragStartX;
     s32 DragStartY;
+    // Filled by the pump's button events, read and cleared by the next sample.
+    NotedPress Presses[MouseButtonCount];
 };
 
 void InitInputState(InputState* input, b32 mapNumpadKeys, b32 translateCharacters);

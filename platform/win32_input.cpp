@@ -1,5 +1,6 @@
 // The message pump on Win32: polls the cursor and the mouse buttons, then
-// takes the window's messages and applies the portable key and character rules.
+// takes the window's messages and applies the portable key, character and
+// button rules.
 #include "platform/win32_internal.h"
 
 // The names of virtual_keys.h are Win32's own numbers.
@@ -29,6 +30,47 @@ static_assert(VirtualKey_Oem7 == VK_OEM_7);
 static s32 MessageKeyIsDown(LPARAM lParam) { return ((u64)lParam >> 31) == 0 ? 1 : 0; }
 
 static s32 ButtonIsDown(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) ? 1 : 0; }
+
+// The mouse button (0 left, 1 middle, 2 right) that a button message presses
+// or releases; -1 for any other message.
+static s32 PressedButton(UINT message)
+{
+    switch (message)
+    {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: return 0;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: return 1;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: return 2;
+    default: return -1;
+    }
+}
+
+static b32 IsButtonRelease(UINT message)
+{
+    return message == WM_LBUTTONUP || message == WM_MBUTTONUP || message == WM_RBUTTONUP;
+}
+
+// A press is noted where it was made, so that a click released before the
+// next sample still counts; the window takes the mouse until the last button
+// is released, so that a drag released outside the window still ends.
+static void HandleButtonMessage(InputState* input, PlatformWindow window, const MSG& message)
+{
+    HWND handle = NativeWindow(window.Handle);
+    s32 button = PressedButton(message.message);
+    if (button >= 0)
+    {
+        s32 x = (s32)(s16)LOWORD(message.lParam);
+        s32 y = (s32)(s16)HIWORD(message.lParam);
+        NotePress(input, button, x, window.Height - y);
+        SetCapture(handle);
+        return;
+    }
+    // The release's own message says which buttons are still held.
+    const WPARAM held = MK_LBUTTON | MK_MBUTTON | MK_RBUTTON;
+    if (IsButtonRelease(message.message) && (message.wParam & held) == 0 && GetCapture() == handle) ReleaseCapture();
+}
 
 void PumpWindowMessages(InputState* input, PlatformWindow window)
 {
@@ -71,6 +113,21 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
             break;
 
         case WM_MOUSEWHEEL: break;
+
+        // Noted, then handled by the window procedure as before.
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_MBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+            HandleButtonMessage(input, window, message);
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            break;
 
         default:
             TranslateMessage(&message);

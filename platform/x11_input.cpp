@@ -1,6 +1,10 @@
-// The message pump on Xlib: the pointer polled once per frame, then the
-// window's key, close and destroy events through the portable input rules.
+// The message pump on Xlib: the pointer and the window's own buttons sampled
+// once per frame, then every queued event of the connection, the window's key,
+// button, close and destroy events through the portable input rules.
 #include "platform/x11_internal.h"
+
+// For the hook on Xlib's conversion of events as they are read.
+#include <X11/Xlibint.h>
 
 //~ Key identities
 
@@ -105,19 +109,93 @@ u32 VirtualKeyFromKeyEvent(XKeyEvent* event)
     return VirtualKeyFromKeySym(XLookupKeysym(event, 0));
 }
 
+//~ Events dropped as they are read
+
+// Xlib keeps the memory of every event it ever queued for later events and
+// never gives it back, so a flood of events the program has no use for (any
+// client may send them) is dropped as Xlib reads it from the connection,
+// before it takes a place in the queue. The pump's own events, and those the
+// backend waits for (MapNotify, DestroyNotify), pass.
+static Bool (*CoreWireToEvent[LASTEvent])(Display*, XEvent*, xEvent*);
+
+static b32 IsUsedEventType(int type)
+{
+    switch (type)
+    {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+    case ClientMessage:
+    case MappingNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case DestroyNotify:
+    case GenericEvent: return true;
+    default: return false;
+    }
+}
+
+// Runs inside Xlib's read with the display locked: it converts the event as
+// Xlib would and makes no X call of its own.
+static Bool FilterEventAsRead(Display* display, XEvent* event, xEvent* wire)
+{
+    int type = wire->u.u.type & 0x7F;
+    if (!CoreWireToEvent[type] || !CoreWireToEvent[type](display, event, wire)) return False;
+    if (!IsUsedEventType(type)) return False;
+    // Only the server's own button events move the buttons, and the only
+    // client message the program answers is the window manager's close.
+    if ((type == ButtonPress || type == ButtonRelease) && event->xbutton.send_event) return False;
+    if (type == ClientMessage)
+        return event->xclient.message_type == X11.WmProtocols && FindX11Window(event->xclient.window) != nullptr;
+    return True;
+}
+
+void InstallEventFilters(Display* display)
+{
+    for (int type = KeyPress; type < LASTEvent; type += 1)
+    {
+        // Kept as Xlib converts them: the keyboard map's changes, which
+        // Xlib's keyboard extension also watches, and extension events.
+        if (type == MappingNotify || type == GenericEvent) continue;
+        CoreWireToEvent[type] = XESetWireToEvent(display, type, FilterEventAsRead);
+    }
+}
+
 //~ Pump
 
-static void SamplePointer(InputState* input, PlatformWindow window, Window handle)
+// The position is the pointer's, read with one round trip per frame (the
+// program asks for no motion events). The buttons are the window's own, as
+// its button events left them: a press made on another window, or taken by
+// another client's grab, is not the program's.
+static void SampleMouse(InputState* input, PlatformWindow window, X11Window* native)
 {
+    s32 x = input->Current->MouseX;
+    s32 yUp = input->Current->MouseY;
     Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, x = 0, y = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
     unsigned int mask = 0;
     // False: the pointer is on another screen; the last position stands.
-    if (!XQueryPointer(X11.Connection, handle, &root, &child, &rootX, &rootY, &x, &y, &mask)) return;
     // Not clamped: outside the window the position goes negative or beyond
     // the client size.
-    SetMouseState(input, x, window.Height - y, (mask & Button1Mask) != 0, (mask & Button2Mask) != 0,
-                  (mask & Button3Mask) != 0);
+    if (XQueryPointer(X11.Connection, native->Handle, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask))
+    {
+        x = windowX;
+        yUp = window.Height - windowY;
+    }
+    SetMouseState(input, x, yUp, native->Buttons[0], native->Buttons[1], native->Buttons[2]);
+}
+
+static void HandleButtonEvent(InputState* input, PlatformWindow window, X11Window* native, XButtonEvent* event)
+{
+    // Only the server's own events move the buttons: another client may send
+    // a press that no release ever follows. Buttons 4 and up are the wheel
+    // and extra buttons, which have no entry.
+    if (event->send_event || event->button < Button1 || event->button > Button3) return;
+    s32 button = (s32)(event->button - Button1);
+    b32 down = event->type == ButtonPress;
+    native->Buttons[button] = down;
+    if (down) NotePress(input, button, event->x, window.Height - event->y);
 }
 
 static void HandleKeyEvent(InputState* input, XKeyEvent* event)
@@ -139,9 +217,12 @@ static void HandleKeyEvent(InputState* input, XKeyEvent* event)
 }
 
 // Keyboard map changes come in storms (a key-remapping tool sends thousands),
-// and each refresh costs a round trip to the server: the pump notes them and
-// refreshes Xlib's copy of the map once, before the next key event and at its
-// end. The first change of each kind stands for all of its kind.
+// and reading the map is a round trip to the server, the one the protocol
+// needs after a change. The pump notes the changes and reads the map before
+// the next key event and at its end. A change whose event came before the map
+// was last read (its serial is older than that read's first request) is in
+// that map already and costs nothing. The first change of each kind stands
+// for all of its kind.
 struct PendingKeyboardMap
 {
     b32 Keys;
@@ -152,6 +233,7 @@ struct PendingKeyboardMap
 
 static void NoteKeyboardMapChange(PendingKeyboardMap* pending, XMappingEvent* change)
 {
+    if (change->serial < X11.KeyboardMapReadSerial) return;
     if (change->request == MappingKeyboard && !pending->Keys)
     {
         pending->Keys = true;
@@ -168,6 +250,7 @@ static void NoteKeyboardMapChange(PendingKeyboardMap* pending, XMappingEvent* ch
 static void RefreshKeyboardMap(PendingKeyboardMap* pending)
 {
     if (!pending->Keys && !pending->Modifiers) return;
+    X11.KeyboardMapReadSerial = NextRequest(X11.Connection);
     // Xlib drops its whole copy of the key syms for any keyboard change.
     if (pending->Keys) XRefreshKeyboardMapping(&pending->KeysChange);
     if (pending->Modifiers) XRefreshKeyboardMapping(&pending->ModifiersChange);
@@ -175,10 +258,70 @@ static void RefreshKeyboardMap(PendingKeyboardMap* pending)
     *pending = PendingKeyboardMap{};
 }
 
-// This window's events, and keyboard map changes, which belong to no window.
-static Bool IsEventOfWindow(Display*, XEvent* event, XPointer handle)
+// Every event of the connection is the pump's, whatever window it names, so
+// that nothing piles up in Xlib's queue: events for windows the program does
+// not know, and those it has no use for, are taken and dropped. The one
+// exception is an event of another of the backend's live windows, which
+// waits for that window's own pump, as a Win32 pump takes only its window's
+// messages.
+static Bool IsEventOfThisPump(Display*, XEvent* event, XPointer handle)
 {
-    return event->xany.window == (Window)handle || event->type == MappingNotify;
+    Window named = event->xany.window;
+    if (named == (Window)handle) return True;
+    X11Window* other = FindX11Window(named);
+    return !other || other->Destroyed;
+}
+
+static void HandleEvent(InputState* input, PlatformWindow window, X11Window* native, XEvent* event,
+                        PendingKeyboardMap* keyboardMap)
+{
+    // Keyboard map changes belong to no window; anything else naming another
+    // window is dropped here.
+    if (event->type == MappingNotify)
+    {
+        NoteKeyboardMapChange(keyboardMap, &event->xmapping);
+        return;
+    }
+    if (event->xany.window != native->Handle) return;
+    switch (event->type)
+    {
+    case KeyPress:
+    case KeyRelease:
+        RefreshKeyboardMap(keyboardMap);
+        HandleKeyEvent(input, &event->xkey);
+        break;
+
+    case ButtonPress:
+    case ButtonRelease: HandleButtonEvent(input, window, native, &event->xbutton); break;
+
+    // An unmapped window loses its implicit grab without a release: the
+    // buttons are up, as the user lets go of a window that is gone.
+    case UnmapNotify:
+        if (!event->xunmap.send_event)
+        {
+            for (b32& button : native->Buttons) button = false;
+        }
+        break;
+
+    // The close box of a window manager: the window is destroyed, which
+    // reaches the close callback. Destroying it waits for the server (one
+    // round trip, once).
+    case ClientMessage:
+        if (event->xclient.message_type == X11.WmProtocols && (Atom)event->xclient.data.l[0] == X11.WmDeleteWindow)
+        {
+            CloseX11Window(native);
+        }
+        break;
+
+    // Only the server's own word ends the window: any client may send a
+    // DestroyNotify (send_event set) for a window that still exists.
+    case DestroyNotify:
+        if (!event->xdestroywindow.send_event && event->xdestroywindow.window == native->Handle)
+            HandleWindowDestroyed(native);
+        break;
+
+    default: break;
+    }
 }
 
 void PumpWindowMessages(InputState* input, PlatformWindow window)
@@ -186,44 +329,21 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
     SwapInputFrames(input);
     X11Window* native = FindX11Window(NativeWindow(window.Handle));
     if (!native) return;
-    if (!native->Destroyed) SamplePointer(input, window, native->Handle);
+    if (!native->Destroyed) SampleMouse(input, window, native);
 
-    // Only this window's events, as the Win32 pump takes only its window's
-    // messages; the queue is read once, then drained.
-    XPending(X11.Connection);
+    // The events queued when the pump starts, read from the connection once;
+    // those that come in while it runs wait for the next frame, so that a
+    // client flooding the window cannot hold a frame for ever. The round
+    // trips to the server are the pointer's position (once per frame), a
+    // read of the keyboard map after it changed, and a close, which waits
+    // for the server to destroy the window; no other event costs one.
+    int queued = XPending(X11.Connection);
     XEvent event;
     PendingKeyboardMap keyboardMap = {};
-    while (XCheckIfEvent(X11.Connection, &event, IsEventOfWindow, (XPointer)native->Handle))
+    for (int taken = 0; taken < queued; taken += 1)
     {
-        switch (event.type)
-        {
-        case KeyPress:
-        case KeyRelease:
-            RefreshKeyboardMap(&keyboardMap);
-            HandleKeyEvent(input, &event.xkey);
-            break;
-
-        // The close box of a window manager: the window is destroyed,
-        // which reaches the close callback.
-        case ClientMessage:
-            if (event.xclient.message_type == X11.WmProtocols && (Atom)event.xclient.data.l[0] == X11.WmDeleteWindow)
-            {
-                CloseX11Window(native);
-            }
-            break;
-
-        // Tools such as xdotool remap keys on the fly.
-        case MappingNotify: NoteKeyboardMapChange(&keyboardMap, &event.xmapping); break;
-
-        // Only the server's own word ends the window: any client may send
-        // a DestroyNotify (send_event set) for a window that still exists.
-        case DestroyNotify:
-            if (!event.xdestroywindow.send_event && event.xdestroywindow.window == native->Handle)
-                HandleWindowDestroyed(native);
-            break;
-
-        default: break;
-        }
+        if (!XCheckIfEvent(X11.Connection, &event, IsEventOfThisPump, (XPointer)native->Handle)) break;
+        HandleEvent(input, window, native, &event, &keyboardMap);
     }
     RefreshKeyboardMap(&keyboardMap);
     SettleHeldX11Errors();

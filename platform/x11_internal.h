@@ -25,6 +25,10 @@ struct X11Window
     b32 Closing;
     b32 HasHeldError;
     XErrorEvent HeldError;
+    // Mouse buttons as the window's own button events left them: down from
+    // a press on the window until its release, which the press's implicit
+    // grab brings wherever the pointer is.
+    b32 Buttons[MouseButtonCount];
 };
 
 struct X11State
@@ -42,6 +46,9 @@ struct X11State
     Atom NetWmName;
     Atom Utf8String;
     unsigned int NumLockMask;
+    // The first request of the last read of the keyboard map: map changes
+    // whose events carry an older serial are in the map already.
+    unsigned long KeyboardMapReadSerial;
     X11Window Windows[WindowRegistryCapacity];
     s32 WindowCount;
     // X errors: the count inside an error trap, Xlib's own handler for the
@@ -70,6 +77,8 @@ b32 ServerDestroyIsQueued(Window handle);
 // one that still exists. Run after the calls that read from the server.
 void SettleHeldX11Errors();
 
+// Drops the events the program has no use for as Xlib reads them.
+void InstallEventFilters(Display* display);
 // The modifier bit that Num Lock sets, 0 when the keyboard has none.
 unsigned int FindNumLockMask(Display* display);
 // Win32 virtual-key number for a key event, 0 when the key has none.

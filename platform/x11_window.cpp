@@ -168,6 +168,7 @@ static void ConnectToServer()
     // Held keys repeat as presses without releases, as on Win32.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
     X11.NumLockMask = FindNumLockMask(display);
+    InstallEventFilters(display);
 }
 
 //~ Windows
@@ -270,7 +271,9 @@ b32 OpenWindow(PlatformWindow* window, const char* title, const char* className,
     s32 clientWidth = width > 0 ? width : 1;
     s32 clientHeight = height > 0 ? height : 1;
     X11ErrorTrap trap = BeginX11ErrorTrap();
-    Window handle = CreateNativeWindow(clientWidth, clientHeight, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    Window handle = CreateNativeWindow(clientWidth, clientHeight,
+                                       KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                                           LeaveWindowMask | StructureNotifyMask);
     b32 created = EndX11ErrorTrap(trap) && handle != 0;
     if (!created) return false;
 

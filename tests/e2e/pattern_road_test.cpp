@@ -2,6 +2,8 @@
 // shows: rows, highlights, the slider's fill and the colours of the lights.
 #include "tests/e2e/e2e_fixture.h"
 
+// After GoogleTest: Xlib's None and Bool macros break its headers.
+#include <X11/Xlib.h>
 #include <math.h>
 
 static const float DefaultEye[3] = {0, 5, 250};
@@ -51,12 +53,31 @@ class PatternRoad : public LumarindRun
         ASSERT_TRUE(CaptureClick(&Session, (int)((rect.MinX + rect.MaxX) / 2), (int)((rect.MinY + rect.MaxY) / 2)));
     }
 
-    // Looks again once the program has seen the pointer leave the widgets:
-    // then it has also handled the presses before that move.
+    // Rows listed in the Patterns panel, counted from the top.
+    int ListedRows()
+    {
+        int rows = 0;
+        while (rows < 12 && RowState(rows) != E2eColor_Panel) rows += 1;
+        return rows;
+    }
+
+    // Clicks as `xdotool click` does: no pause between press and release.
+    void QuickClickCentre(E2eRect rect, int clicks = 1)
+    {
+        ASSERT_TRUE(CaptureQuickClicks(&Session, (int)((rect.MinX + rect.MaxX) / 2), (int)((rect.MinY + rect.MaxY) / 2),
+                                       clicks));
+    }
+
+    // Looks again once the program has seen the pointer leave the widgets
+    // and drawn a few frames more: then it has also handled the clicks
+    // before that move, a quick one included, which shows in the frame after
+    // the one that took it.
     void Settle()
     {
         MovePointerAway();
         EXPECT_TRUE(GrabUntil([&] { return !AnyWidgetHovered(); })) << "a widget still shows the hover colour";
+        CaptureWaitForFrames(&Session, 3, 5000);
+        Grab();
     }
 
     // The colour of a Patterns row right of its label: its button colour, or
@@ -267,4 +288,100 @@ TEST_F(PatternRoad, RowsBelowThePanelStillRespond)
     Settle();
     EXPECT_EQ(LabelPixels(below), 0) << "its X removed the row below the panel";
     EXPECT_GT(LabelPixels(below - 1), 0) << "the others stay";
+}
+
+//~ Clicks made as `xdotool click` makes them: no pause between press and release
+
+TEST_F(PatternRoad, EachInstantClickAddsARowAndItsXRemovesOne)
+{
+    Begin();
+    for (int click = 0; click < 5; click += 1) QuickClickCentre(LibraryButtonRect(LineHeight, 0));
+    Settle();
+    EXPECT_EQ(ListedRows(), 5) << "rows after five instant clicks on Sine, a frame apart";
+    QuickClickCentre(PatternRemoveRect(LineHeight, 0));
+    Settle();
+    EXPECT_EQ(ListedRows(), 4) << "rows after an instant click on the top row's X";
+}
+
+TEST_F(PatternRoad, TwoClicksWithinOneFrameAddOneRow)
+{
+    Begin();
+    QuickClickCentre(LibraryButtonRect(LineHeight, 0), 2);
+    Settle();
+    EXPECT_EQ(ListedRows(), 1);
+}
+
+TEST_F(PatternRoad, SliderDragReleasedOutsideTheWindowEnds)
+{
+    Begin();
+    QuickClickCentre(LibraryButtonRect(LineHeight, 0));
+    Settle();
+    ASSERT_TRUE(SliderShown());
+    E2eRect slider = SliderRect(LineHeight);
+    int sliderX = (int)((slider.MinX + slider.MaxX) / 2), sliderMiddle = (int)((slider.MinY + slider.MaxY) / 2);
+    // Pressed on the slider, released beyond the window's right edge (the
+    // screen is wider than the window), at the slider's middle: half full.
+    ASSERT_TRUE(CaptureDrag(&Session, sliderX, sliderMiddle, Width + 100, sliderMiddle));
+    CaptureWaitForFrames(&Session, 3);
+    Grab();
+    int released = SliderFillRows();
+    EXPECT_NEAR(released, 71.0 / 2, 2) << "the slider follows the drag to its release";
+    // Back over the slider, higher up: a drag that had not ended would move it.
+    ASSERT_TRUE(CaptureMove(&Session, sliderX, (int)slider.MaxY + 60));
+    CaptureWaitForFrames(&Session, 3);
+    Settle();
+    EXPECT_NEAR(SliderFillRows(), released, 1.5) << "the slider after its drag was released outside the window";
+}
+
+// Where another client takes the clicks made over the Library panel.
+enum ClickTaker
+{
+    ClickTaker_PointerGrab,      // another client holds a grab of the pointer
+    ClickTaker_WindowLaidOverIt, // an override-redirect window of its own lies over the panel
+};
+
+TEST_F(PatternRoad, ClicksThatAnotherClientTakesAddNothing)
+{
+    Begin();
+    E2eRect sine = LibraryButtonRect(LineHeight, 0);
+    const ClickTaker takers[] = {ClickTaker_PointerGrab, ClickTaker_WindowLaidOverIt};
+    for (ClickTaker taker : takers)
+    {
+        SCOPED_TRACE(taker == ClickTaker_PointerGrab ? "pointer grab" : "window laid over the panel");
+        Display* other = XOpenDisplay(Session.Server.Display);
+        ASSERT_NE(other, nullptr);
+        ::Window root = DefaultRootWindow(other);
+        if (taker == ClickTaker_PointerGrab)
+        {
+            ASSERT_EQ(XGrabPointer(other, root, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                                   GrabModeAsync, None, None, CurrentTime),
+                      GrabSuccess);
+        }
+        else
+        {
+            // The panel's place on the screen: the client area's origin, y down.
+            int originX = 0, originY = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(other, (::Window)TestXClientArea(Session.Display, Session.Window), root, 0, 0,
+                                  &originX, &originY, &child);
+            XSetWindowAttributes attributes = {};
+            attributes.override_redirect = True;
+            attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
+            ::Window cover = XCreateWindow(other, root, originX, originY + Height - 200, 400, 200, 0, CopyFromParent,
+                                           InputOnly, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+            XMapRaised(other, cover);
+        }
+        XSync(other, False);
+        // An instant click and a held one.
+        QuickClickCentre(sine);
+        ClickCentre(sine);
+        ASSERT_TRUE(CaptureWaitForFrames(&Session, 3));
+        XCloseDisplay(other);
+        Settle();
+        EXPECT_EQ(ListedRows(), 0);
+    }
+    // With the other client gone, the program's own click counts.
+    QuickClickCentre(sine);
+    Settle();
+    EXPECT_EQ(ListedRows(), 1);
 }

@@ -259,3 +259,98 @@ TEST_F(InputRules, DragStartStaysAtThePress)
         EXPECT_EQ(Input.DragStartY, f.DragY);
     }
 }
+
+// A frame of the quick-press rule: the presses the window's events noted
+// since the last sample, then the sample itself.
+struct PressFrame
+{
+    s32 Presses;        // left presses noted, at (PressX, PressY) and then 5 pixels right each
+    s32 PressX, PressY; // where the first was made
+    b32 Left;           // the button as sampled
+    s32 X, Y;           // the pointer as sampled
+    b32 Down, WentDown; // what the frame then shows
+    s32 MouseX, MouseY; // and where
+    s32 DragX, DragY;
+};
+
+static void RunPressFrames(InputState* input, const PressFrame* frames, s32 count)
+{
+    for (s32 i = 0; i < count; i += 1)
+    {
+        const PressFrame& f = frames[i];
+        SCOPED_TRACE("frame " + std::to_string(i));
+        SwapInputFrames(input);
+        SetMouseState(input, f.X, f.Y, f.Left, 0, 0);
+        for (s32 press = 0; press < f.Presses; press += 1) NotePress(input, 0, f.PressX + 5 * press, f.PressY);
+        // Presses are noted while the frame's events are taken, after its
+        // sample, which the next frame's sample reads.
+        EXPECT_EQ(KeyDown(KeyCode_MouseLeftButton, input), f.Down);
+        EXPECT_EQ(KeyWentDown(KeyCode_MouseLeftButton, input), f.WentDown);
+        EXPECT_EQ(input->Current->MouseX, f.MouseX);
+        EXPECT_EQ(input->Current->MouseY, f.MouseY);
+        EXPECT_EQ(input->DragStartX, f.DragX);
+        EXPECT_EQ(input->DragStartY, f.DragY);
+    }
+}
+
+TEST_F(InputRules, ClickReleasedBeforeTheSampleIsDownForOneFrameAtItsPress)
+{
+    // clang-format off
+    const PressFrame frames[] = {
+        // A click made and released at (30, 40) within one frame: sampled up.
+        {1, 30, 40,  0, 90, 95,  0, 0,  90, 95,  0, 0},
+        // The next sample shows it down, where it was made, and latches there.
+        {0, 0, 0,    0, 91, 96,  1, 1,  30, 40,  30, 40},
+        // Then up, at the pointer again; the drag start stays.
+        {0, 0, 0,    0, 92, 97,  0, 0,  92, 97,  30, 40},
+        // Three clicks in one frame count as one, at the first of them.
+        {3, 60, 70,  0, 92, 97,  0, 0,  92, 97,  30, 40},
+        {0, 0, 0,    0, 93, 98,  1, 1,  60, 70,  60, 70},
+        {0, 0, 0,    0, 93, 98,  0, 0,  93, 98,  60, 70},
+        // A press still held at the sample is as it always was: down at the
+        // pointer, latched there, down without going down after.
+        {1, 10, 20,  0, 93, 98,  0, 0,  93, 98,  60, 70},
+        {0, 0, 0,    1, 11, 21,  1, 1,  11, 21,  11, 21},
+        {0, 0, 0,    1, 15, 25,  1, 0,  15, 25,  11, 21},
+        // Released: up at the next sample.
+        {0, 0, 0,    0, 16, 26,  0, 0,  16, 26,  11, 21},
+        // Two quick clicks a frame apart are two presses: the second waits
+        // for the frame after the first one's up frame.
+        {1, 40, 50,  0, 16, 26,  0, 0,  16, 26,  11, 21},
+        {1, 45, 55,  0, 16, 26,  1, 1,  40, 50,  40, 50},
+        {0, 0, 0,    0, 16, 26,  0, 0,  16, 26,  40, 50},
+        {0, 0, 0,    0, 16, 26,  1, 1,  45, 55,  45, 55},
+        {0, 0, 0,    0, 16, 26,  0, 0,  16, 26,  45, 55},
+        // A press held right after a quick click goes down a frame later.
+        {1, 20, 30,  0, 16, 26,  0, 0,  16, 26,  45, 55},
+        {1, 21, 31,  0, 16, 26,  1, 1,  20, 30,  20, 30},
+        {0, 0, 0,    1, 22, 32,  0, 0,  22, 32,  20, 30},
+        {0, 0, 0,    1, 23, 33,  1, 1,  23, 33,  23, 33},
+        {0, 0, 0,    0, 23, 33,  0, 0,  23, 33,  23, 33},
+    };
+    // clang-format on
+    RunPressFrames(&Input, frames, (s32)(sizeof(frames) / sizeof(frames[0])));
+}
+
+TEST_F(InputRules, QuickClicksOfTheOtherButtonsCountAndLeaveTheLeftAlone)
+{
+    SwapInputFrames(&Input);
+    SetMouseState(&Input, 5, 6, 0, 0, 0);
+    NotePress(&Input, 2, 70, 80);
+    NotePress(&Input, 1, 71, 81);
+    NotePress(&Input, 3, 1, 1); // no such button
+    NotePress(&Input, -1, 1, 1);
+    SwapInputFrames(&Input);
+    SetMouseState(&Input, 5, 6, 0, 0, 0);
+    EXPECT_TRUE(KeyWentDown(KeyCode_MouseRightButton, &Input));
+    EXPECT_TRUE(KeyWentDown(KeyCode_MouseMiddleButton, &Input));
+    EXPECT_FALSE(KeyDown(KeyCode_MouseLeftButton, &Input));
+    EXPECT_EQ(Input.Current->MouseX, 71); // the middle button's press, seen first
+    EXPECT_EQ(Input.Current->MouseY, 81);
+    EXPECT_EQ(Input.DragStartX, 0);
+    SwapInputFrames(&Input);
+    SetMouseState(&Input, 5, 6, 0, 0, 0);
+    EXPECT_FALSE(KeyDown(KeyCode_MouseRightButton, &Input));
+    EXPECT_FALSE(KeyDown(KeyCode_MouseMiddleButton, &Input));
+    EXPECT_EQ(Input.Current->MouseX, 5);
+}

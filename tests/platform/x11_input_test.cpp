@@ -178,7 +178,9 @@ TEST_F(X11InputTest, HeldButtonWentDownOnceAndDragStartStaysAtThePress)
     TestXReleaseButton(User, 3);
     ASSERT_TRUE(KeyIs(KeyCode_MouseRightButton, false));
     TestXClick(User, 2);
+    ASSERT_TRUE(KeyIs(KeyCode_MouseMiddleButton, true));
     EXPECT_EQ(Input.Current->Keys[KeyCode_MouseLeftButton], 0);
+    ASSERT_TRUE(KeyIs(KeyCode_MouseMiddleButton, false));
 
     // The wheel (buttons 4 and 5, held as a wheel click holds them) changes
     // no entry.

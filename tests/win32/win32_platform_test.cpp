@@ -320,6 +320,49 @@ TEST_F(Win32Pump, MouseIsInClientPixelsCountedUpwards)
     }
 }
 
+// Posted button messages leave GetKeyState alone, as a click that came and
+// went before the sample does: the press is noted where it was made.
+TEST_F(Win32Pump, ClickTakenBeforeTheSampleIsDownForOneFrameWhereItWasMade)
+{
+    Pump();
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+    Post(WM_LBUTTONUP, 0, MAKELPARAM(31, 41));
+    Pump();
+    EXPECT_FALSE(KeyDown(KeyCode_MouseLeftButton, &Input));
+    Pump();
+    EXPECT_TRUE(KeyWentDown(KeyCode_MouseLeftButton, &Input));
+    EXPECT_EQ(Input.Current->MouseX, 30);
+    EXPECT_EQ(Input.Current->MouseY, Window->Height - 40);
+    EXPECT_EQ(Input.DragStartX, 30);
+    Pump();
+    EXPECT_FALSE(KeyDown(KeyCode_MouseLeftButton, &Input));
+
+    // The right button's double click counts as its press.
+    Post(WM_RBUTTONDBLCLK, MK_RBUTTON, MAKELPARAM(50, 60));
+    Post(WM_RBUTTONUP, 0, MAKELPARAM(50, 60));
+    Pump();
+    Pump();
+    EXPECT_TRUE(KeyWentDown(KeyCode_MouseRightButton, &Input));
+    EXPECT_FALSE(KeyDown(KeyCode_MouseLeftButton, &Input));
+}
+
+// The window holds the mouse from a press until the last button is released,
+// so that a release outside it still reaches it.
+TEST_F(Win32Pump, PressTakesTheMouseUntilTheLastButtonIsReleased)
+{
+    HWND handle = Native(Window);
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    Pump();
+    EXPECT_EQ(GetCapture(), handle);
+    Post(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(10, 10));
+    Post(WM_LBUTTONUP, MK_RBUTTON, MAKELPARAM(10, 10));
+    Pump();
+    EXPECT_EQ(GetCapture(), handle) << "the right button is still held";
+    Post(WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
+    Pump();
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 //~ Files
 
 class Win32Files : public ::testing::Test

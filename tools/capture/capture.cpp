@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -270,6 +271,24 @@ bool CaptureClick(CaptureSession* session, int x, int y)
     WaitAfterMove(session);
     CapturePress(session);
     CaptureRelease(session);
+    return true;
+}
+
+bool CaptureQuickClicks(CaptureSession* session, int x, int y, int count)
+{
+    if (!CaptureMove(session, x, y)) return false;
+    WaitAfterMove(session);
+    // Sent in one go and synced once, so that the program takes them in one
+    // read of its connection.
+    for (int i = 0; i < count; i += 1)
+    {
+        XTestFakeButtonEvent(session->Display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(session->Display, 1, False, CurrentTime);
+    }
+    XSync(session->Display, False);
+    // The frame that takes the click and the one that shows it.
+    if (session->Animated) CaptureWaitForFrames(session, 3);
+    else CaptureWait(20);
     return true;
 }
 

@@ -87,6 +87,9 @@ void CapturePress(CaptureSession* session);
 void CaptureRelease(CaptureSession* session);
 // Move, press, hold about 50 ms so that the press spans frames, release.
 bool CaptureClick(CaptureSession* session, int x, int y);
+// Move, then `count` clicks with no pause between press and release, as
+// `xdotool click` makes them; returns once frames have run after them.
+bool CaptureQuickClicks(CaptureSession* session, int x, int y, int count = 1);
 // Press at (x0, y0), move to (x1, y1) in a few steps across frames, release.
 bool CaptureDrag(CaptureSession* session, int x0, int y0, int x1, int y1);
 // A key by its X key sym name ("Escape", "a", "Return"): the window gets the

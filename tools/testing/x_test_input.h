@@ -56,7 +56,8 @@ bool TestXMovePointerUp(TestXDisplay* display, TestXWindow window, int x, int yU
 void TestXPressButton(TestXDisplay* display, int button);
 void TestXReleaseButton(TestXDisplay* display, int button);
 // Press, wait `holdMilliseconds` (default 50, so that the press spans frames
-// of a program running at 60 frames per second), release.
+// of a program running at 60 frames per second; 0 clicks at once, as
+// `xdotool click` does), release.
 void TestXClick(TestXDisplay* display, int button, int holdMilliseconds = 50);
 
 // Keys by key sym (the key that carries it, pressed alone); false when the
