@@ -701,6 +701,35 @@ static std::string VersionString(const char* name)
     return value;
 }
 
+// The program beside this test's folder: <build>\\bin\\lumarind.exe.
+static std::string ProgramBesideTheTests()
+{
+    char module[MAX_PATH];
+    GetModuleFileNameA(nullptr, module, sizeof(module));
+    std::string root = module;
+    root = root.substr(0, root.rfind('\\'));
+    root = root.substr(0, root.rfind('\\'));
+    return root + "\\bin\\lumarind.exe";
+}
+
+// Marked terminal-server aware, as its installer is, so that a Remote Desktop
+// server runs it as it is instead of mapping its Windows folder per user.
+TEST(Win32Resources, TheProgramIsTerminalServerAware)
+{
+    std::string program = ProgramBesideTheTests();
+    FileContents image = ReadEntireFile(program.c_str());
+    ASSERT_GT(image.Size, sizeof(IMAGE_DOS_HEADER)) << program;
+    IMAGE_DOS_HEADER dos;
+    memcpy(&dos, image.Data, sizeof(dos));
+    ASSERT_EQ(dos.e_magic, IMAGE_DOS_SIGNATURE);
+    ASSERT_LE((u64)dos.e_lfanew + sizeof(IMAGE_NT_HEADERS64), image.Size);
+    IMAGE_NT_HEADERS64 headers;
+    memcpy(&headers, image.Data + dos.e_lfanew, sizeof(headers));
+    ASSERT_EQ(headers.Signature, IMAGE_NT_SIGNATURE);
+    EXPECT_TRUE(headers.OptionalHeader.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE);
+    FreeFileContents(&image);
+}
+
 TEST(Win32Resources, VersionInformationAndManifest)
 {
     EXPECT_EQ(VersionString("ProductVersion"), LUMARIND_VERSION);
