@@ -419,11 +419,19 @@ TEST_F(Win32Pump, MouseIsInClientPixelsCountedUpwards)
 // (Wine has no GetConsoleSelectionInfo), and it shows the character typed.
 TEST(Win32Console, TheLineShowsTheCharacterTypedOnARealConsole)
 {
+    // One console for the process, made at the first run of the test: under
+    // Wine, freeing a console made here loses the test's own output after it.
     HANDLE savedOut = GetStdHandle(STD_OUTPUT_HANDLE);
-    FreeConsole();
-    ASSERT_TRUE(AllocConsole());
-    HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
+    static HANDLE console = INVALID_HANDLE_VALUE;
+    if (console == INVALID_HANDLE_VALUE)
+    {
+        FreeConsole();
+        ASSERT_TRUE(AllocConsole());
+        // Hidden, so that its window does not take the pointer of later tests.
+        ShowWindow(GetConsoleWindow(), SW_HIDE);
+        console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    }
     ASSERT_NE(console, INVALID_HANDLE_VALUE);
     SetStdHandle(STD_OUTPUT_HANDLE, console);
 
@@ -446,11 +454,7 @@ TEST(Win32Console, TheLineShowsTheCharacterTypedOnARealConsole)
     std::wstring shown(row, read);
     EXPECT_EQ(shown, std::wstring(L"Translated Char Not Recognized: ") + expected);
 
-    // The console stays, hidden: freeing it here loses the test's own output
-    // under Wine, and its window would take the pointer of later tests.
     SetStdHandle(STD_OUTPUT_HANDLE, savedOut);
-    CloseHandle(console);
-    ShowWindow(GetConsoleWindow(), SW_HIDE);
 }
 
 //~ Files
