@@ -15,6 +15,10 @@ set(LUMARIND_WIN32_RESOURCES ${CMAKE_CURRENT_BINARY_DIR}/lumarind.rc CACHE INTER
 set_source_files_properties(${LUMARIND_WIN32_RESOURCES} PROPERTIES OBJECT_DEPENDS
                             "${LUMARIND_ICON};${LUMARIND_MANIFEST};${PROJECT_SOURCE_DIR}/platform/win32_resources.h")
 target_sources(lumarind PRIVATE ${LUMARIND_WIN32_RESOURCES})
+# Terminal-server aware, as the installer is: on a Remote Desktop server the
+# system then leaves the program's view of the Windows folder and of its INI
+# files alone instead of mapping them per user.
+target_link_options(lumarind PRIVATE -Wl,--tsaware)
 
 # Packages, into packages/ of the build tree.
 find_program(LUMARIND_MAKENSIS makensis)

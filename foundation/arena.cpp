@@ -4,8 +4,10 @@
 
 void InitMemoryArena(MemoryArena* arena, u32 size)
 {
-    // The heap request is not checked: the program cannot run without it.
+    // Without its block the program cannot run; stopping here names the
+    // cause, where an unchecked null would fail at some later push.
     arena->Base = (u8*)malloc(size);
+    if (!arena->Base && size > 0) StopWithError("out of memory: no block of %u bytes for an arena", (unsigned)size);
     arena->Size = size;
     arena->Used = 0;
 }

@@ -37,4 +37,15 @@ typedef f32 f32_unaligned __attribute__((aligned(1)));
 #endif
 [[noreturn]] void StopAtInvariant(const char* file, int line, const char* reason);
 
+// A failure of the user's system (no display, no pixel format, no memory for
+// an arena): "Lumarind: <what failed>" as one line on standard error, handed
+// to the error reporter when one is set, then exit code 1. Every backend and
+// the foundation stop this way, so the line reads the same everywhere.
+[[noreturn]] void StopWithError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Called with the whole line (no line end) after it went to standard error.
+// A backend sets it where a user may see no console (the Win32 message box);
+// foundation itself calls no system beyond the C runtime.
+typedef void (*ErrorReporter)(const char* line);
+void SetErrorReporter(ErrorReporter reporter);
+
 #define ArrayCount(array) (sizeof(array) / sizeof((array)[0]))

@@ -11,8 +11,9 @@
 //~ Windows
 
 // Opens the native window for a registry slot: stores Handle, CloseCallback
-// and ClockFrequency. Returns false when no window could be made; the slot is
-// handed out all the same.
+// and ClockFrequency. Returns false when no window could be made (the slot is
+// handed out all the same), or stops the program with a line naming the
+// system's reason where the backend knows it (Win32).
 b32 OpenWindow(PlatformWindow* window, const char* title, const char* className, s32 width, s32 height,
                WindowCloseCallback closeCallback);
 

@@ -23,5 +23,15 @@ inline intptr_t OpaqueFile(HANDLE file) { return (intptr_t)file; }
 // Asks for 1 ms timer resolution so that SleepMilliseconds paces at 1 ms;
 // once per process, however many windows open.
 void RequestFineTimer();
+// Readies the process once, with its first window, before the font is looked
+// for: file errors fail quietly instead of raising a system box, the error
+// line of a stop also reaches a user without a console, and the timer
+// resolution is asked for.
+void PrepareWin32Process();
+// The error reporter: the line in a message box, when the user would see no
+// console line (no console, or one made for this program alone).
+void ShowErrorWhereNoConsoleIs(const char* line);
+// A program path (UTF-8, or else the ANSI code page) in wide characters.
+b32 WidenPath(const char* path, wchar_t* wide, int capacity);
 
 LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);

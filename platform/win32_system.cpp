@@ -1,7 +1,8 @@
 // Clock, sleep and the native file calls on the Win32 kernel: the
 // performance counter, Sleep at 1 ms timer resolution, one synchronous read
-// of a whole file with the reason when it gives nothing, and the places where
-// the program's own paths are looked for.
+// of a whole file with the reason when it gives nothing, the places where
+// the program's own paths are looked for, the console line and the error
+// line's message box.
 #include "platform/win32_internal.h"
 
 #include <mmsystem.h>
@@ -34,11 +35,48 @@ void RequestFineTimer()
 // wait of about 49 days.
 void SleepMilliseconds(s32 milliseconds) { Sleep(milliseconds > 0 ? (DWORD)milliseconds : 0); }
 
+//~ Process start-up
+
+// A drive P: that is an offline network drive or an empty card reader would
+// otherwise raise the system's "No disk" box at the first look for the font;
+// the open just fails instead. The bits already set (by whoever started the
+// program) stay.
+static void QuietenFileErrors() { SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
+void PrepareWin32Process()
+{
+    static b32 prepared;
+    if (prepared) return;
+    prepared = true;
+    QuietenFileErrors();
+    SetErrorReporter(ShowErrorWhereNoConsoleIs);
+    RequestFineTimer();
+}
+
+//~ Text
+
+// The program's paths are UTF-8; a path that is not (an 8-bit path in the
+// ANSI code page) is read in that code page, as the A calls would.
+b32 WidenPath(const char* path, wchar_t* wide, int capacity)
+{
+    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, capacity);
+    if (length == 0) length = MultiByteToWideChar(CP_ACP, 0, path, -1, wide, capacity);
+    return length > 0;
+}
+
+static b32 NarrowToUtf8(const wchar_t* wide, char* utf8, int capacity)
+{
+    return WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, capacity, nullptr, nullptr) > 0;
+}
+
 //~ Files
 
 // "P:\x" and then <root>\share\lumarind\x, where <root> holds the bin\ folder
 // of the executable: a copy unpacked or installed anywhere finds its data
-// without a drive P:, and a drive P: that serves is never passed over.
+// without a drive P:, and a drive P: that serves is never passed over. The
+// program's own path is read in wide characters and kept in UTF-8, so a
+// folder whose name lies outside the ANSI code page (a user's name, an
+// unpacked "ÅÃ³dÅº") is found as it is.
 void FindProgramPlaces(const char* path, ProgramPlaces* places)
 {
     places->Count = 1;
@@ -46,9 +84,11 @@ void FindProgramPlaces(const char* path, ProgramPlaces* places)
     b32 programPath = path && (path[0] == 'P' || path[0] == 'p') && path[1] == ':' && path[2] == '\\';
     if (!programPath) return;
 
-    char root[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, root, sizeof(root));
-    if (length == 0 || length >= sizeof(root)) return;
+    static wchar_t module[ProgramPlacePathSize];
+    DWORD length = GetModuleFileNameW(nullptr, module, ProgramPlacePathSize);
+    if (length == 0 || length >= ProgramPlacePathSize) return;
+    char root[ProgramPlacePathSize];
+    if (!NarrowToUtf8(module, root, sizeof(root))) return;
     for (s32 level = 0; level < 2; level += 1)
     {
         char* separator = strrchr(root, '\\');
@@ -77,8 +117,8 @@ void DescribeSystemError(s32 error, char* buffer, u32 bufferSize)
     buffer[length] = 0;
 }
 
-// Sorts a failed CreateFileA into the problems the user's line names.
-static void RecordOpenFailure(const char* path, DWORD error, OpenedFile* file)
+// Sorts a failed open into the problems the user's line names.
+static void RecordOpenFailure(const wchar_t* path, DWORD error, OpenedFile* file)
 {
     file->Problem = FileProblem_Unreadable;
     file->SystemError = (s32)error;
@@ -91,7 +131,7 @@ static void RecordOpenFailure(const char* path, DWORD error, OpenedFile* file)
     else if (error == ERROR_ACCESS_DENIED)
     {
         // A folder cannot be opened as a file: it is denied, not missing.
-        DWORD attributes = GetFileAttributesA(path);
+        DWORD attributes = GetFileAttributesW(path);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         {
             file->Problem = FileProblem_NotRegular;
@@ -102,13 +142,20 @@ static void RecordOpenFailure(const char* path, DWORD error, OpenedFile* file)
 
 b32 OpenFileForRead(const char* path, OpenedFile* file)
 {
+    static wchar_t widePath[ProgramPlacePathSize];
+    if (!WidenPath(path, widePath, ProgramPlacePathSize))
+    {
+        file->Problem = FileProblem_Unreadable;
+        file->SystemError = (s32)GetLastError();
+        return false;
+    }
     // 0xA is FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM: attribute bits
     // only, without effect when an existing file is opened.
-    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE handle = CreateFileW(widePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
-        RecordOpenFailure(path, GetLastError(), file);
+        RecordOpenFailure(widePath, GetLastError(), file);
         return false;
     }
 
@@ -143,21 +190,79 @@ b32 ReadFileContents(OpenedFile file, FileContents* contents)
 
 void CloseOpenedFile(OpenedFile file) { CloseHandle(NativeFile(file.Handle)); }
 
-// The console line through the C runtime (text mode: "\n" goes out as
-// "\r\n"), as printf did. A failed write just fails on Win32. A console in
-// selection mode blocks its writers, so the line is dropped while a selection
-// is in progress; a full pipe still blocks, as Win32 offers no test for room
-// in an anonymous pipe and making it non-blocking would change it for every
-// process that shares it.
+//~ Console
+
+// A console in selection mode blocks its writers, so the line is dropped
+// while a selection is in progress. GetConsoleSelectionInfo is looked up when
+// first needed: Wine (Debian 12's among them) has none, and a call through an
+// import it cannot bind ends the program. Missing or failing, it says "not
+// selecting".
+typedef BOOL(WINAPI* ConsoleSelectionQuery)(CONSOLE_SELECTION_INFO* selection);
+
+static b32 ConsoleIsSelecting()
+{
+    static ConsoleSelectionQuery query;
+    static b32 lookedUp;
+    if (!lookedUp)
+    {
+        lookedUp = true;
+        HMODULE kernel = GetModuleHandleA("kernel32.dll");
+        if (kernel) query = (ConsoleSelectionQuery)(void*)GetProcAddress(kernel, "GetConsoleSelectionInfo");
+    }
+    CONSOLE_SELECTION_INFO selection = {};
+    return query && query(&selection) && (selection.dwFlags & CONSOLE_SELECTION_IN_PROGRESS);
+}
+
+// The line's bytes are in the ANSI code page (the window's character
+// messages come in it). A console shows bytes in its own output code page,
+// so there the line goes in wide characters and shows the character typed;
+// a pipe or a file gets the bytes as they are, "\n" as "\r\n" as the C
+// runtime writes it. A full pipe still blocks, as Win32 offers no test for
+// room in an anonymous pipe and making it non-blocking would change it for
+// every process that shares it.
 void WriteConsoleLine(const char* line, u32 length)
 {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (!out || out == INVALID_HANDLE_VALUE) return;
     DWORD mode = 0;
-    CONSOLE_SELECTION_INFO selection = {};
-    if (GetConsoleMode(out, &mode) && GetConsoleSelectionInfo(&selection) &&
-        (selection.dwFlags & CONSOLE_SELECTION_IN_PROGRESS))
+    if (!GetConsoleMode(out, &mode))
+    {
+        fwrite(line, 1, length, stdout);
+        fflush(stdout);
         return;
-    fwrite(line, 1, length, stdout);
-    fflush(stdout);
+    }
+    if (ConsoleIsSelecting()) return;
+    wchar_t wide[256];
+    int count = MultiByteToWideChar(CP_ACP, 0, line, (int)length, wide, (int)ArrayCount(wide) - 1);
+    if (count <= 0) return;
+    if (wide[count - 1] == L'\n')
+    {
+        wide[count - 1] = L'\r';
+        wide[count++] = L'\n';
+    }
+    DWORD written = 0;
+    WriteConsoleW(out, wide, (DWORD)count, &written, nullptr);
+}
+
+// A user who started the program from Explorer or the Start menu has a
+// console made for it alone, which closes with it, taking the line along;
+// one without any console sees no line at all. Both get the line in a
+// message box. Started from a terminal (a console shared with the shell), or
+// with standard error sent to a pipe or a file, the line is where it went.
+static b32 UserSeesTheErrorLine()
+{
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (!error || error == INVALID_HANDLE_VALUE) return false;
+    DWORD mode = 0;
+    if (!GetConsoleMode(error, &mode)) return GetFileType(error) != FILE_TYPE_UNKNOWN;
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) != 1;
+}
+
+void ShowErrorWhereNoConsoleIs(const char* line)
+{
+    if (UserSeesTheErrorLine()) return;
+    wchar_t text[1024];
+    if (MultiByteToWideChar(CP_UTF8, 0, line, -1, text, (int)ArrayCount(text)) <= 0) return;
+    MessageBoxW(nullptr, text, L"Lumarind", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }

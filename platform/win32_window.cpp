@@ -2,33 +2,48 @@
 // window creation, the window procedure, the pixel format, buffer swaps.
 #include "platform/win32_internal.h"
 
+// A failure of the system the program runs on: its line, with the system's
+// own words for the last error, and the stop.
+[[noreturn]] static void StopOnSystemFailure(const char* what, const char* name)
+{
+    char reason[256];
+    DescribeSystemError((s32)GetLastError(), reason, sizeof(reason));
+    StopWithError("%s%s (%s)", what, name ? name : "", reason);
+}
+
 b32 OpenWindow(PlatformWindow* window, const char* title, const char* className, s32 width, s32 height,
                WindowCloseCallback closeCallback)
 {
+    // The process is readied with its first window, before the font is
+    // looked for and before anything can stop with an error line.
+    PrepareWin32Process();
     HINSTANCE instance = GetModuleHandleA(nullptr);
 
     // The program's icon from its resources (none in a program built without
-    // them); no cursor, background brush or menu: the frame loop repaints the
-    // whole client area every frame.
+    // them) and the arrow, so that the pointer does not keep the shape it had
+    // at the border; no background brush or menu: the frame loop repaints the
+    // whole client area every frame. CS_OWNDC gives the window a device
+    // context of its own, never handed back to the system's cache, for the
+    // OpenGL context that stays current on it.
     WNDCLASSA windowClass = {};
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     windowClass.lpfnWndProc = WindowProcedure;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(LumarindIconResource));
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.lpszClassName = className;
-    if (RegisterClassA(&windowClass) == 0) return false;
+    if (RegisterClassA(&windowClass) == 0) StopOnSystemFailure("Win32: cannot register the window class ", className);
 
-    // A null handle is stored too: the first UpdateWindowSize stops on it.
     HWND handle = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                                   width, height, nullptr, nullptr, instance, nullptr);
+    if (!handle) StopOnSystemFailure("Win32: cannot create the window ", title);
     window->Handle = OpaqueWindow(handle);
     window->CloseCallback = closeCallback;
 
-    // The clock and the sleeps of the frame loop are readied with the window.
+    // The clock of the frame loop is readied with the window.
     LARGE_INTEGER frequency = {};
     QueryPerformanceFrequency(&frequency);
     window->ClockFrequency = frequency.QuadPart;
-    RequestFineTimer();
     return true;
 }
 
@@ -72,17 +87,22 @@ void CreateOpenGLContext(PlatformWindow window)
     requested.iLayerType = PFD_MAIN_PLANE;
 
     // The format set is the one described back for the chosen index, not the
-    // request. A failure here shows up as the failed wglMakeCurrent below.
+    // request. Each step that fails is a system the program cannot draw on.
     int formatIndex = ChoosePixelFormat(deviceContext, &requested);
+    if (formatIndex == 0) StopOnSystemFailure("WGL: no double-buffered RGBA pixel format", nullptr);
     PIXELFORMATDESCRIPTOR described = {};
     DescribePixelFormat(deviceContext, formatIndex, sizeof(described), &described);
-    SetPixelFormat(deviceContext, formatIndex, &described);
+    if (!SetPixelFormat(deviceContext, formatIndex, &described))
+        StopOnSystemFailure("WGL: cannot set the pixel format", nullptr);
 
     HGLRC renderingContext = wglCreateContext(deviceContext);
-    BOOL current = wglMakeCurrent(deviceContext, renderingContext);
-    Invariant(current, "the OpenGL context cannot be made current");
+    if (!renderingContext) StopOnSystemFailure("WGL: cannot create an OpenGL context", nullptr);
+    if (!wglMakeCurrent(deviceContext, renderingContext))
+        StopOnSystemFailure("WGL: cannot make the OpenGL context current", nullptr);
 
-    // The context stays current on this thread until the process ends.
+    // The context stays current on this thread until the process ends. With
+    // CS_OWNDC the release gives nothing back: the device context stays the
+    // window's own, as the current context needs.
     ReleaseDC(handle, deviceContext);
 }
 

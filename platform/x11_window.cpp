@@ -104,15 +104,6 @@ void SettleHeldX11Errors()
 
 //~ Connection
 
-// Failures a user can meet on their system: one line naming the cause, then
-// the program stops.
-[[noreturn]] static void StopWithMessage(const char* message, const char* detail)
-{
-    fprintf(stderr, "Lumarind: %s%s\n", message, detail ? detail : "");
-    fflush(stderr);
-    exit(1);
-}
-
 unsigned int FindNumLockMask(Display* display)
 {
     unsigned int mask = 0;
@@ -138,7 +129,8 @@ static void ConnectToServer()
     if (!display)
     {
         const char* name = XDisplayName(nullptr);
-        StopWithMessage("X11: cannot open display ", name && name[0] ? name : "(DISPLAY is not set)");
+        // A failure a user can meet on their system: one line naming it.
+        StopWithError("X11: cannot open display %s", name && name[0] ? name : "(DISPLAY is not set)");
     }
     X11.Connection = display;
     X11.Screen = DefaultScreen(display);
@@ -147,7 +139,7 @@ static void ConnectToServer()
     int eventBase = 0;
     if (!glXQueryExtension(display, &X11.GlxErrorBase, &eventBase))
     {
-        StopWithMessage("GLX: the X server has no GLX extension", nullptr);
+        StopWithError("GLX: the X server has no GLX extension");
     }
     // Double-buffered RGBA with 8 bits of alpha; no depth buffer is asked
     // for, which glXChooseVisual reads as "prefer none". Where no visual has
@@ -158,7 +150,7 @@ static void ConnectToServer()
     int withoutAlpha[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
     X11.VisualInfo = glXChooseVisual(display, X11.Screen, withAlpha);
     if (!X11.VisualInfo) X11.VisualInfo = glXChooseVisual(display, X11.Screen, withoutAlpha);
-    if (!X11.VisualInfo) StopWithMessage("GLX: no double-buffered RGBA visual on this display", nullptr);
+    if (!X11.VisualInfo) StopWithError("GLX: no double-buffered RGBA visual on this display");
 
     X11.ColorMap = XCreateColormap(display, RootWindow(display, X11.Screen), X11.VisualInfo->visual, AllocNone);
     X11.WmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -329,7 +321,7 @@ void CreateOpenGLContext(PlatformWindow window)
         X11ErrorTrap trap = BeginX11ErrorTrap();
         X11.Context = glXCreateContext(X11.Connection, X11.VisualInfo, nullptr, True);
         b32 clean = EndX11ErrorTrap(trap);
-        if (!X11.Context || !clean) StopWithMessage("GLX: cannot create an OpenGL context", nullptr);
+        if (!X11.Context || !clean) StopWithError("GLX: cannot create an OpenGL context");
     }
     X11ErrorTrap trap = BeginX11ErrorTrap();
     Bool current = glXMakeCurrent(X11.Connection, native->Handle, X11.Context);

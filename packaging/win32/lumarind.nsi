@@ -8,7 +8,8 @@
 ; line), adds a Start menu entry and registers an uninstaller in "Apps &
 ; features". The uninstaller removes exactly the files, folders, entry and
 ; registry key that the installer made, and nothing else. /S runs either
-; silently.
+; silently. Neither touches anything while Lumarind runs: they ask the user to
+; close it (Retry, Cancel); silent, they exit with code 2 and change nothing.
 
 ; A 64-bit installer for the 64-bit program: it runs where the program runs,
 ; writes the 64-bit registry view and needs no 32-bit subsystem.
@@ -45,6 +46,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !include MultiUser.nsh
 !include MUI2.nsh
 !include FileFunc.nsh
+!include LogicLib.nsh
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -62,15 +64,43 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
 !insertmacro MUI_LANGUAGE "English"
 
+; A running Lumarind: a window of its class, or its program file that cannot
+; be opened for writing (Windows holds the file of a running program). Asks
+; the user to close it until it is closed or the user cancels; cancelled, or
+; silent, the run ends here with code 2 and nothing changed.
+!macro WAIT_UNTIL_LUMARIND_CLOSES prefix
+Function ${prefix}WaitUntilLumarindCloses
+  check:
+    FindWindow $0 "${NAME}"
+    IntCmp $0 0 0 running running
+    IfFileExists "$INSTDIR\bin\lumarind.exe" 0 closed
+    ClearErrors
+    FileOpen $0 "$INSTDIR\bin\lumarind.exe" a
+    IfErrors running
+    FileClose $0
+    Goto closed
+  running:
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${NAME} is running. Close it, then choose Retry." /SD IDCANCEL IDRETRY check
+    SetErrorLevel 2
+    Quit
+  closed:
+FunctionEnd
+!macroend
+!insertmacro WAIT_UNTIL_LUMARIND_CLOSES ""
+!insertmacro WAIT_UNTIL_LUMARIND_CLOSES "un."
+
 Function .onInit
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
 Function un.onInit
   !insertmacro MULTIUSER_UNINIT
+  Call un.WaitUntilLumarindCloses
 FunctionEnd
 
 Section "Lumarind"
+  ; The folder is known only now (the directory page may change it).
+  Call WaitUntilLumarindCloses
   SetOutPath "$INSTDIR\bin"
   File "${STAGE}\bin\lumarind.exe"
   SetOutPath "$INSTDIR\share\lumarind\data"
@@ -94,7 +124,8 @@ Section "Lumarind"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\bin\lumarind.exe,0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe" /$MultiUser.InstallMode'
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /$MultiUser.InstallMode /S'
+  ; Run in place (_?=), so that its exit code reaches whoever runs it.
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /$MultiUser.InstallMode /S _?=$INSTDIR'
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" "$0"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
@@ -103,6 +134,18 @@ SectionEnd
 ; File by file and folder by folder: a folder that holds anything else (the
 ; user's own font, say) stays.
 Section "Uninstall"
+  ; Run in place, the uninstaller cannot remove its own file: once the check
+  ; above found Lumarind closed, a copy outside the folder does the removal,
+  ; as an uninstaller run without _?= does by itself.
+  ${If} $EXEDIR == $INSTDIR
+    StrCpy $0 "/$MultiUser.InstallMode"
+    IfSilent 0 +2
+      StrCpy $0 "$0 /S"
+    CopyFiles /SILENT "$EXEPATH" "$TEMP\${NAME}-uninstall.exe"
+    Exec '"$TEMP\${NAME}-uninstall.exe" $0 _?=$INSTDIR'
+    SetErrorLevel 0
+    Quit
+  ${EndIf}
   Delete "$SMPROGRAMS\${NAME}.lnk"
   Delete "$INSTDIR\bin\lumarind.exe"
   Delete "$INSTDIR\share\lumarind\data\Gotham-Light.otf"
@@ -116,4 +159,7 @@ Section "Uninstall"
   RMDir "$INSTDIR\bin"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${If} $EXEFILE == "${NAME}-uninstall.exe"
+    Delete /REBOOTOK "$EXEPATH"
+  ${EndIf}
 SectionEnd

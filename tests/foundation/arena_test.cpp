@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace
 {
 
@@ -116,6 +118,42 @@ TEST_F(ArenaTest, TypedPushesAdvanceByTheRecordSize)
     Triple* triples = PushArray<Triple>(&Arena, 4);
     EXPECT_EQ((u8*)triples, Arena.Base + 1);
     EXPECT_EQ(Arena.Used, 1 + 4 * sizeof(Triple));
+}
+
+// The heap cannot give the block: the program stops where the cause is, with
+// the line that every stop on a failure of the system has. The child's
+// address space is capped, so that a block of 4 GiB cannot be had; the
+// sanitizers reserve far more address space than the cap, so they skip it.
+TEST(ArenaHeap, ABlockTheHeapCannotGiveStopsWithALine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the cap leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the cap leaves";
+#endif
+#endif
+    auto initWithCappedAddressSpace = [] {
+        rlimit cap = {1ul << 30, 1ul << 30};
+        setrlimit(RLIMIT_AS, &cap);
+        MemoryArena arena = {};
+        InitMemoryArena(&arena, 0xFFFFFFFFu);
+        fprintf(stderr, "arena block at %p\n", (void*)arena.Base);
+    };
+    EXPECT_EXIT(initWithCappedAddressSpace(), testing::ExitedWithCode(1),
+                "^Lumarind: out of memory: no block of 4294967295 bytes for an arena\n$");
+}
+
+// The stop's line goes to standard error first and then to the reporter that
+// a backend set (on Win32 the message box), the same line.
+TEST(ErrorStop, TheLineGoesToStandardErrorAndThenToTheReporter)
+{
+    auto stopWithReporter = [] {
+        SetErrorReporter([](const char* line) { fprintf(stderr, "reported [%s]\n", line); });
+        StopWithError("GLX: %s %d", "no visual of depth", 24);
+    };
+    EXPECT_EXIT(stopWithReporter(), testing::ExitedWithCode(1),
+                "^Lumarind: GLX: no visual of depth 24\nreported \\[Lumarind: GLX: no visual of depth 24\\]\n$");
 }
 
 } // namespace

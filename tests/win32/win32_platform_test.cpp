@@ -2,18 +2,17 @@
 // window, pixel format, the close path, the message pump, the file calls and
 // the places of the program's paths, the timer resolution, and the program's
 // resources (this test carries the same resource script as the program).
-#include "platform/backend_provides.h"
 #include "platform/backend_calls.h"
+#include "platform/backend_provides.h"
+#include "platform/win32_internal.h"
 #include "platform/win32_resources.h"
 
 #include <gtest/gtest.h>
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 static HWND Native(const PlatformWindow* window) { return (HWND)window->Handle; }
 
@@ -31,19 +30,43 @@ static UINT WINAPI CountTimeBeginPeriod(UINT period)
     return RealTimeBeginPeriod(period);
 }
 
-class TimerPeriodWatch : public ::testing::Environment
+// The same for the error mode, which no test can read back as the backend
+// left it: GoogleTest sets the same bits for itself before any test runs.
+extern "C" void* __imp_SetErrorMode;
+typedef UINT(WINAPI* ErrorModeCall)(UINT);
+static ErrorModeCall RealSetErrorMode;
+static int ErrorModeCalls;
+static UINT ErrorModeAsked;
+static UINT WINAPI CountSetErrorMode(UINT mode)
+{
+    ErrorModeCalls += 1;
+    ErrorModeAsked = mode;
+    return RealSetErrorMode(mode);
+}
+
+// A bit that whoever started the program set, which the backend must keep.
+static const UINT InheritedErrorMode = SEM_NOGPFAULTERRORBOX;
+
+static void RedirectImport(void** slot, void* counter, void** real)
+{
+    DWORD protection = 0;
+    ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &protection));
+    *real = *slot;
+    *slot = counter;
+    VirtualProtect(slot, sizeof(void*), protection, &protection);
+}
+
+class SystemCallWatch : public ::testing::Environment
 {
   public:
     void SetUp() override
     {
-        DWORD protection = 0;
-        ASSERT_TRUE(VirtualProtect(&__imp_timeBeginPeriod, sizeof(void*), PAGE_READWRITE, &protection));
-        RealTimeBeginPeriod = (TimerPeriodCall)__imp_timeBeginPeriod;
-        __imp_timeBeginPeriod = (void*)&CountTimeBeginPeriod;
-        VirtualProtect(&__imp_timeBeginPeriod, sizeof(void*), protection, &protection);
+        SetErrorMode(InheritedErrorMode);
+        RedirectImport(&__imp_timeBeginPeriod, (void*)&CountTimeBeginPeriod, (void**)&RealTimeBeginPeriod);
+        RedirectImport(&__imp_SetErrorMode, (void*)&CountSetErrorMode, (void**)&RealSetErrorMode);
     }
 };
-static ::testing::Environment* const TimerPeriodWatched = ::testing::AddGlobalTestEnvironment(new TimerPeriodWatch);
+static ::testing::Environment* const SystemCallsWatched = ::testing::AddGlobalTestEnvironment(new SystemCallWatch);
 
 static int Closes;
 static PlatformWindow* ClosedWindow;
@@ -66,16 +89,43 @@ static bool TakeQuitMessage()
     return quit;
 }
 
-// Every window class may be registered once per process, so each test opens
-// its window under a class name of its own.
+// A window class may be registered only once at a time, so each test opens
+// its window under a class name of its own; after each test its windows go,
+// their classes are unregistered and the registry is emptied, so that a
+// repeated run starts as the first did.
+static std::vector<std::string> OpenedClasses;
+
 static PlatformWindow* OpenTestWindow(const char* className, WindowCloseCallback callback = CountClose)
 {
     Closes = 0;
     ClosedWindow = nullptr;
+    OpenedClasses.push_back(className);
     PlatformWindow* window = CreatePlatformWindow("Lumarind", className, 1080, 768, callback);
     TakeQuitMessage();
     return window;
 }
+
+class WindowSweep : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (wglGetCurrentContext()) wglMakeCurrent(nullptr, nullptr);
+        for (const std::string& className : OpenedClasses)
+        {
+            HWND left;
+            while ((left = FindWindowA(className.c_str(), nullptr)) != nullptr) DestroyWindow(left);
+            UnregisterClassA(className.c_str(), GetModuleHandleA(nullptr));
+        }
+        OpenedClasses.clear();
+        TakeQuitMessage();
+        ResetWindowRegistry();
+    }
+};
+
+static const bool WindowsSwept = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WindowSweep);
+    return true;
+}();
 
 //~ Window and drawing context
 
@@ -91,12 +141,16 @@ TEST(Win32Window, ClassWindowAndSizesAreTheOnesAskedFor)
     EXPECT_STREQ(text, "Lumarind");
     GetClassNameA(handle, text, sizeof(text));
     EXPECT_STREQ(text, "Win32WindowTest");
-    EXPECT_EQ(GetClassLongPtrA(handle, GCL_STYLE), (ULONG_PTR)(CS_HREDRAW | CS_VREDRAW));
-    // The program's icon from its resources; no cursor, brush or menu.
+    // A device context of the window's own, for the context that stays
+    // current on it.
+    EXPECT_EQ(GetClassLongPtrA(handle, GCL_STYLE), (ULONG_PTR)(CS_HREDRAW | CS_VREDRAW | CS_OWNDC));
+    // The program's icon from its resources and the arrow; no brush or menu.
     HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(LumarindIconResource));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(GetClassLongPtrA(handle, GCLP_HICON), (ULONG_PTR)icon);
-    EXPECT_EQ(GetClassLongPtrA(handle, GCLP_HCURSOR), 0u);
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(GetClassLongPtrA(handle, GCLP_HCURSOR), (ULONG_PTR)arrow);
     EXPECT_EQ(GetClassLongPtrA(handle, GCLP_HBRBACKGROUND), 0u);
     LONG_PTR style = GetWindowLongPtrA(handle, GWL_STYLE);
     EXPECT_EQ(style & (WS_OVERLAPPEDWINDOW | WS_VISIBLE), (LONG_PTR)(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
@@ -173,14 +227,52 @@ TEST(Win32Window, DestroyingCallsTheCallbackOnceAndPostsQuit)
     EXPECT_TRUE(TakeQuitMessage());
 }
 
-TEST(Win32Window, ASecondWindowOfTheSameClassHasNoHandle)
+// A class that cannot be registered (here: registered already) stops the
+// program with a line that names it, where a null handle used to stop it
+// silently at the first size read.
+TEST(Win32WindowDeathTest, AWindowClassThatCannotBeRegisteredStopsWithALine)
 {
-    PlatformWindow* first = OpenTestWindow("Win32TwiceTest");
-    PlatformWindow* second = OpenTestWindow("Win32TwiceTest");
-    EXPECT_NE(first->Handle, 0u);
-    EXPECT_EQ(second->Handle, 0u);
-    EXPECT_EQ(second->Id, first->Id + 1);
-    DestroyWindow(Native(first));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto openTwice = [] {
+        OpenTestWindow("Win32TwiceTest");
+        OpenTestWindow("Win32TwiceTest");
+    };
+    EXPECT_EXIT(openTwice(), testing::ExitedWithCode(1),
+                "Lumarind: Win32: cannot register the window class Win32TwiceTest \\(.+\\)");
+}
+
+// Where the user sees no console line, the stop's line shows in a message box.
+static int MessageBoxes;
+static std::wstring MessageBoxText;
+extern "C" void* __imp_MessageBoxW;
+static int WINAPI CountMessageBox(HWND, LPCWSTR text, LPCWSTR, UINT)
+{
+    MessageBoxes += 1;
+    MessageBoxText = text;
+    return IDOK;
+}
+
+TEST(Win32Window, TheErrorLineShowsInABoxOnlyWhereNoConsoleLineIsSeen)
+{
+    void* real = nullptr;
+    RedirectImport(&__imp_MessageBoxW, (void*)&CountMessageBox, &real);
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    MessageBoxes = 0;
+
+    // Standard error to a pipe or a file (as here, under the test runner):
+    // the line is there, no box.
+    ShowErrorWhereNoConsoleIs("Lumarind: WGL: no pixel format");
+    EXPECT_EQ(MessageBoxes, 0);
+
+    // No standard error at all, as for a program started without a console:
+    // the box, with the line in wide characters.
+    SetStdHandle(STD_ERROR_HANDLE, nullptr);
+    ShowErrorWhereNoConsoleIs("Lumarind: \xc5\x81\xc3\xb3"
+                              "d\xc5\xba: no pixel format");
+    SetStdHandle(STD_ERROR_HANDLE, error);
+    EXPECT_EQ(MessageBoxes, 1);
+    EXPECT_EQ(MessageBoxText, L"Lumarind: \u0141\u00f3d\u017a: no pixel format");
+    RedirectImport(&__imp_MessageBoxW, real, &real);
 }
 
 //~ Message pump
@@ -363,6 +455,52 @@ TEST_F(Win32Pump, PressTakesTheMouseUntilTheLastButtonIsReleased)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+//~ Console
+
+// The console line on a real console (the program started from a terminal
+// or from its Start menu entry): it is written, it does not stop the
+// program where the console cannot say whether a selection is in progress
+// (Wine has no GetConsoleSelectionInfo), and it shows the character typed.
+TEST(Win32Console, TheLineShowsTheCharacterTypedOnARealConsole)
+{
+    // One console for the process, made at the first run of the test: under
+    // Wine, freeing a console made here loses the test's own output after it.
+    HANDLE savedOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    static HANDLE console = INVALID_HANDLE_VALUE;
+    if (console == INVALID_HANDLE_VALUE)
+    {
+        FreeConsole();
+        ASSERT_TRUE(AllocConsole());
+        // Hidden, so that its window does not take the pointer of later tests.
+        ShowWindow(GetConsoleWindow(), SW_HIDE);
+        console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    }
+    ASSERT_NE(console, INVALID_HANDLE_VALUE);
+    SetStdHandle(STD_OUTPUT_HANDLE, console);
+
+    // The character messages of the window come in the ANSI code page.
+    InputState input;
+    InitInputState(&input, false, true);
+    const char typed = (char)0xE9;
+    HandleCharacterMessage(&input, (s8)typed, 1);
+    wchar_t expected = 0;
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, &typed, 1, &expected, 1), 1);
+
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(console, &info));
+    EXPECT_EQ(info.dwCursorPosition.X, 0) << "the line ends the row";
+    ASSERT_GT(info.dwCursorPosition.Y, 0);
+    wchar_t row[64] = {};
+    DWORD read = 0;
+    COORD start = {0, (SHORT)(info.dwCursorPosition.Y - 1)};
+    ASSERT_TRUE(ReadConsoleOutputCharacterW(console, row, 33, start, &read));
+    std::wstring shown(row, read);
+    EXPECT_EQ(shown, std::wstring(L"Translated Char Not Recognized: ") + expected);
+
+    SetStdHandle(STD_OUTPUT_HANDLE, savedOut);
+}
+
 //~ Files
 
 class Win32Files : public ::testing::Test
@@ -474,13 +612,56 @@ TEST_F(Win32Files, EveryReadThatGivesNothingSaysWhy)
     EXPECT_EQ(text.back(), ')') << text;
 }
 
+// The program's paths are UTF-8: folders and files whose names lie outside
+// the ANSI code page are read as they are.
+TEST_F(Win32Files, PathsOutsideTheAnsiCodePageAreRead)
+{
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+    const struct
+    {
+        const wchar_t* Folder;
+        const char* Utf8Folder;
+    } cases[] = {
+        {L"\u0141\u00f3d\u017a", "\xc5\x81\xc3\xb3"
+                                 "d\xc5\xba"},         // Lodz with its accents
+        {L"\u6771\u4eac", "\xe6\x9d\xb1\xe4\xba\xac"}, // Tokyo
+    };
+    char narrowTemp[MAX_PATH * 3];
+    ASSERT_GT(WideCharToMultiByte(CP_UTF8, 0, temp, -1, narrowTemp, sizeof(narrowTemp), nullptr, nullptr), 0);
+    for (const auto& c : cases)
+    {
+        std::wstring folder = std::wstring(temp) + c.Folder;
+        std::wstring file = folder + L"\\font.otf";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        HANDLE handle =
+            CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(handle, "font", 4, &written, nullptr);
+        CloseHandle(handle);
+
+        std::string path = std::string(narrowTemp) + c.Utf8Folder + "\\font.otf";
+        FileContents contents = ReadEntireFile(path.c_str());
+        EXPECT_EQ(contents.Size, 4u) << path;
+        FreeFileContents(&contents);
+        // A folder is told apart from a missing file by its name too.
+        std::string folderPath = std::string(narrowTemp) + c.Utf8Folder;
+        EXPECT_EQ(ReadEntireFile(folderPath.c_str()).Problem, FileProblem_NotRegular) << folderPath;
+        DeleteFileW(file.c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+}
+
 // "P:\\" is read where it says, then under the data root beside the folder
 // that holds the program's folder; other paths are read as given.
 TEST(Win32Places, AProgramPathIsAlsoLookedForBesideTheProgram)
 {
-    char module[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameA(nullptr, module, sizeof(module)), 0u);
-    std::string root = module;
+    wchar_t module[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, module, MAX_PATH), 0u);
+    char utf8Module[MAX_PATH * 3];
+    ASSERT_GT(WideCharToMultiByte(CP_UTF8, 0, module, -1, utf8Module, sizeof(utf8Module), nullptr, nullptr), 0);
+    std::string root = utf8Module;
     root = root.substr(0, root.rfind('\\'));
     root = root.substr(0, root.rfind('\\'));
 
@@ -539,6 +720,18 @@ TEST(Win32Clock, TheFirstWindowAsksForOneMillisecondTimerResolution)
     DestroyWindow(Native(another));
 }
 
+// A drive P: that is an offline network drive or an empty card reader must
+// not raise the system's "No disk" box: the first window, before the font is
+// looked for, adds the two quiet bits to the ones already set, once.
+TEST(Win32ErrorMode, TheFirstWindowQuietensFileErrorsKeepingTheBitsSet)
+{
+    OpenTestWindow("Win32ErrorModeTest");
+    OpenTestWindow("Win32ErrorModeTest2");
+    EXPECT_EQ(ErrorModeCalls, 1);
+    EXPECT_EQ(ErrorModeAsked, InheritedErrorMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    EXPECT_EQ(GetErrorMode(), InheritedErrorMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
 //~ Resources
 
 static std::string VersionString(const char* name)
@@ -554,6 +747,35 @@ static std::string VersionString(const char* name)
     UINT length = 0;
     if (!VerQueryValueA(block.data(), key.c_str(), (void**)&value, &length) || !value) return "";
     return value;
+}
+
+// The program beside this test's folder: <build>\\bin\\lumarind.exe.
+static std::string ProgramBesideTheTests()
+{
+    char module[MAX_PATH];
+    GetModuleFileNameA(nullptr, module, sizeof(module));
+    std::string root = module;
+    root = root.substr(0, root.rfind('\\'));
+    root = root.substr(0, root.rfind('\\'));
+    return root + "\\bin\\lumarind.exe";
+}
+
+// Marked terminal-server aware, as its installer is, so that a Remote Desktop
+// server runs it as it is instead of mapping its Windows folder per user.
+TEST(Win32Resources, TheProgramIsTerminalServerAware)
+{
+    std::string program = ProgramBesideTheTests();
+    FileContents image = ReadEntireFile(program.c_str());
+    ASSERT_GT(image.Size, sizeof(IMAGE_DOS_HEADER)) << program;
+    IMAGE_DOS_HEADER dos;
+    memcpy(&dos, image.Data, sizeof(dos));
+    ASSERT_EQ(dos.e_magic, IMAGE_DOS_SIGNATURE);
+    ASSERT_LE((u64)dos.e_lfanew + sizeof(IMAGE_NT_HEADERS64), image.Size);
+    IMAGE_NT_HEADERS64 headers;
+    memcpy(&headers, image.Data + dos.e_lfanew, sizeof(headers));
+    ASSERT_EQ(headers.Signature, IMAGE_NT_SIGNATURE);
+    EXPECT_TRUE(headers.OptionalHeader.DllCharacteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE);
+    FreeFileContents(&image);
 }
 
 TEST(Win32Resources, VersionInformationAndManifest)

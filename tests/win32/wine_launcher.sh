@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Starts a Windows build of the program under Wine, in the prefix that the
 # caller set (WINEPREFIX), with a wineserver of its own.
-# Usage: wine_launcher.sh <root>/bin/lumarind.exe
+# Usage: wine_launcher.sh [--console <console_host.exe>] <root>/bin/lumarind.exe
+#   --console: the program runs on a real console of its own (see
+#   tests/win32/console_host.cpp), whose lines come out on standard output
 # Drive P: is, by LUMARIND_WINE_DRIVE_P:
 #   unset   the data root beside the program's bin/ folder (a user who mapped P:
 #           to the program's data)
 #   none    not there at all (most Windows machines)
 #   <dir>   that folder
 set -euo pipefail
+host=()
+if [ "${1:-}" = --console ]; then
+  host=("$2")
+  shift 2
+fi
 program=$1
 drive=$WINEPREFIX/dosdevices/p:
 case ${LUMARIND_WINE_DRIVE_P-} in
@@ -19,4 +26,4 @@ esac
 # run would hand on its cursor position and button state.
 wineserver -k 2>/dev/null || true
 wineserver -w
-exec wine "$@"
+exec wine "${host[@]}" "$@"

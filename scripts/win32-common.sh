@@ -1,0 +1,102 @@
+# shellcheck shell=bash disable=SC2034 # sets variables for the scripts that source it
+# What scripts/win32.sh and scripts/win32-package-test.sh share: the presets
+# and build folders, Wine's settings and its prefixes, and the runs of the
+# end-to-end tests under Wine. Sourced, not run; the caller has set -euo
+# pipefail, is in the source root and passes its own arguments:
+#   win32_setup [ci]   sets win_preset, linux_preset, win_dir, host_dir, jobs
+#                      (LUMARIND_WIN32_BUILD_DIR, LUMARIND_HOST_BUILD_DIR: build
+#                      folders other than the presets' own, build/<preset>)
+
+win32_setup() {
+  root=$PWD
+  win_preset=win32
+  linux_preset=release
+  if [ "${1:-}" = ci ]; then
+    win_preset=ci-win32
+    linux_preset=ci-release
+  fi
+  jobs=$(nproc)
+  win_dir=${LUMARIND_WIN32_BUILD_DIR:-$root/build/$win_preset}
+  host_dir=${LUMARIND_HOST_BUILD_DIR:-$root/build/$linux_preset}
+
+  # Wine: quiet, no Mono or Gecko installers, no desktop menu entries.
+  export WINEARCH=win64
+  export WINEDEBUG=-all,err+module
+  export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
+  # The 1080 by 768 that the program asks for is the outer size; Wine's own
+  # frame (4-pixel borders, a 19-pixel caption) leaves this client area. The
+  # launcher gives each run a fresh wineserver and sets drive P: as
+  # LUMARIND_WINE_DRIVE_P says (see there).
+  export LUMARIND_E2E_LAUNCHER=$root/tests/win32/wine_launcher.sh
+  export LUMARIND_E2E_CLIENT_SIZE=1072x741 LP_PERF=no_rast_linear
+  status=0
+}
+
+fail() {
+  echo "win32: FAILED: $*" >&2
+  status=1
+}
+
+# A prefix made once and never run in; every fresh prefix is a copy of it
+# (about 1 s, against some 15 s for a new one).
+wine_template() {
+  template=$win_dir/wine-template
+  [ -f "$template/.lumarind-prefix-ready-2" ] && return
+  echo "== Wine prefix $template"
+  rm -rf "$template"
+  # No window manager runs on the test servers: windows are unmanaged, or
+  # DestroyWindow waits about 2 s for one to answer.
+  WINEPREFIX=$template wineboot --init >/dev/null 2>&1
+  WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+  # A program that crashes ends at once, as a test wants, instead of waiting
+  # for Wine's debugger to start and print a backtrace.
+  for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+             'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
+    WINEPREFIX=$template wine reg delete "$key" /v Debugger /f >/dev/null 2>&1 || true
+  done
+  WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
+  WINEPREFIX=$template wineserver -w
+  touch "$template/.lumarind-prefix-ready-2"
+}
+
+fresh_prefix() {
+  wine_template
+  rm -rf "$1"
+  cp -a "$template" "$1"
+  rm -f "$1/dosdevices/p:"
+}
+
+# The end-to-end tests, built for this machine, that drive the Windows program.
+build_host_e2e() {
+  echo "== $linux_preset in $host_dir (the end-to-end tests, built for this machine)"
+  cmake --preset "$linux_preset" -B "$host_dir" >/dev/null
+  cmake --build "$host_dir" -j "$jobs" --target e2e_test lumarind-capture
+  e2e=$host_dir/tests/e2e_test
+  capture=$host_dir/bin/lumarind-capture
+}
+
+# The program's own end-to-end suites against one program ($1), one test at
+# a time: the runs share the prefix and so its wineserver.
+e2e_suites() {
+  LUMARIND_E2E_PROGRAM=$1 ctest --test-dir "$host_dir" -R '^(ProgramRun|PatternRoad|LumarindRun)\.' \
+    --output-on-failure || fail "end-to-end tests against $1"
+  wineserver -k 2>/dev/null || true
+}
+
+# One end-to-end test filter ($2) against one program ($1); $3 says what failed.
+e2e_one() {
+  LUMARIND_E2E_PROGRAM=$1 "$e2e" --gtest_filter="$2" >"$WINEPREFIX/e2e.log" 2>&1 ||
+    { cat "$WINEPREFIX/e2e.log"; fail "$3"; }
+  wineserver -k 2>/dev/null || true
+}
+
+# Runs a Windows command line as it stands (the quiet uninstall string holds
+# a folder with blanks after its _?=, which wine's own quoting would hide),
+# through a batch file; its exit code is the command's.
+run_command_line() {
+  printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$1" >"$WINEPREFIX/drive_c/lumarind-run.bat"
+  local code=0
+  wine cmd /c 'C:\lumarind-run.bat' || code=$?
+  rm -f "$WINEPREFIX/drive_c/lumarind-run.bat"
+  return $code
+}
