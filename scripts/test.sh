@@ -30,6 +30,7 @@ echo "== fuzz"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 fuzz_corpus=$(mktemp -d)
+trap 'rm -rf "$fuzz_corpus"' EXIT
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf \
   "$fuzz_corpus"
 if ! build/fuzz/bin/font_check_fuzz -max_total_time=10 -timeout=10 -dict=tools/fuzz/font.dict \
@@ -38,7 +39,6 @@ if ! build/fuzz/bin/font_check_fuzz -max_total_time=10 -timeout=10 -dict=tools/f
   exit 1
 fi
 tail -n 1 build/fuzz/fuzz.log
-rm -rf "$fuzz_corpus"
 echo "== win32"
 bash scripts/win32.sh ci
 echo "== Debian package: built, installed, tested, purged"
