@@ -89,7 +89,7 @@ trap cleanup EXIT
 
 # The source: the tracked files as they stand (or commit REV), as a commit holds them.
 if [ -z "$rev" ]; then
-  rev=$(git -C "$tree" stash create)
+  rev=$(git -C "$tree" -c user.name=clean-room -c user.email=clean-room@localhost stash create)
   [ -n "$rev" ] || rev=HEAD
   label="the working tree ($(git -C "$tree" rev-parse --short HEAD)$(git -C "$tree" diff --quiet HEAD || echo ', with changes'))"
 else
@@ -289,5 +289,7 @@ for name in "${cases[@]}"; do
     tail -n 25 "$results/$name.log" | sed 's/^/  | /'
   fi
 done
+# Package versions that no run has fetched for a month are gone from the archive or superseded.
+find "$cache" -maxdepth 1 -name '*.deb' -mtime +30 -delete
 say "all in $SECONDS s"
 [ $failed -eq 0 ] || exit 1
