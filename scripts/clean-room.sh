@@ -75,17 +75,31 @@ mkdir -p "$results"
 work=$(mktemp -d /var/tmp/lumarind-clean-room.XXXXXX)
 running=()
 
+rooted_in_work() {
+  local p r
+  for p in /proc/[0-9]*; do
+    r=$(readlink "$p/root" 2>/dev/null) || continue
+    case "$r" in "$work"/*) return 0 ;; esac
+  done
+  return 1
+}
 # Roots hold no host mounts (each case mounts inside its own namespace), but a
 # killed mmdebstrap may leave its own; those go first, and removal never
 # crosses into another file system.
 cleanup() {
-  local pid m
+  local pid m tries
   for pid in "${running[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  # A root goes only once nothing runs in it any more.
+  for tries in $(seq 30); do
+    rooted_in_work || break
+    sleep 1
+  done
   { grep -o " $work/[^ ]*" /proc/self/mounts || true; } | sort -r | while read -r m; do umount -l "$m" || true; done
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 
 # The source: the tracked files as they stand (or commit REV), as a commit holds them.
 if [ -z "$rev" ]; then
@@ -146,7 +160,9 @@ keep_downloads() {
 in_root() {
   local r=$work/$1 user=$2 command=$3 home=/root
   [ "$user" = root ] || home=/home/$user
-  timeout --kill-after=10 1800 unshare --mount --pid --ipc --uts --fork --kill-child -- \
+  # In the case's process group (--foreground), so that stopping the case
+  # reaches unshare, whose end ends everything in the root.
+  timeout --foreground --kill-after=10 1800 unshare --mount --pid --ipc --uts --fork --kill-child -- \
     chroot "$r" /bin/bash -c '
       set -e
       mount -t proc proc /proc
