@@ -284,8 +284,16 @@ run_case() {
 
 # Each case in a process group of its own, so that a stop ends all of it.
 set -m
+# The cases still running (a finished one counts until wait -n takes it).
+active() {
+  local n=0 pid
+  for pid in "${running[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then n=$((n + 1)); fi
+  done
+  echo $n
+}
 for name in "${cases[@]}"; do
-  while [ "$(jobs -rp | wc -l)" -ge $slots ]; do wait -n || true; done
+  while [ "$(active)" -ge $slots ]; do wait -n || true; done
   say "$name: started"
   run_case "$name" &
   running+=($!)
