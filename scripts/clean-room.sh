@@ -294,7 +294,7 @@ active() {
 }
 for name in "${cases[@]}"; do
   while [ "$(active)" -ge $slots ]; do wait -n || true; done
-  say "$name: started"
+  say "$name: started at $SECONDS s"
   run_case "$name" &
   running+=($!)
 done
