@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that Lumarind needs and that are missing.
+# Installs the Debian packages that Lumarind needs and that are missing, and
+# says which and why. Waits for another package manager to finish (a new
+# desktop's unattended upgrades), up to LUMARIND_APT_WAIT seconds (600).
 # Usage: scripts/install-deps.sh [run|test|win32|bench|format|package]...   (default: run)
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
               fonts-dejavu-core xvfb xauth x11-utils libxtst-dev)
+# The clean-room step makes fresh Debian roots (mmdebstrap) and checks their
+# screenshots (imagemagick).
 test_packages=(libgtest-dev googletest libgmock-dev libbenchmark-dev libxtst-dev libxdamage-dev xdotool
-               fonts-urw-base35 clang libclang-rt-14-dev fonts-liberation)
+               fonts-urw-base35 clang libclang-rt-14-dev fonts-liberation mmdebstrap imagemagick)
 win32_packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis unzip binutils-mingw-w64-x86-64 imagemagick)
 bench_packages=(linux-perf)        # the frame benchmark's profiled launches
 format_packages=(clang-format-14)  # scripts/format.sh and scripts/check-format.sh
@@ -14,23 +18,46 @@ format_packages=(clang-format-14)  # scripts/format.sh and scripts/check-format.
 # checking it and its installed desktop files.
 package_packages=(build-essential debhelper dpkg-dev pkgconf libopengl-dev lintian desktop-file-utils appstream)
 
-wanted=()
+declare -A why=(
+  [run]="to build and run Lumarind"
+  [test]="to build and run the tests"
+  [win32]="to cross-build the Windows program and test it under Wine"
+  [bench]="to build and profile the benchmarks"
+  [format]="to check the sources' layout"
+  [package]="to build and check the Debian package"
+)
+
+wanted=()   # "package set" pairs, each package once
+declare -A seen=()
+want() {
+  local group=$1 p
+  shift
+  for p in "$@"; do
+    [ -n "${seen[$p]:-}" ] && continue
+    seen[$p]=1
+    wanted+=("$p $group")
+  done
+}
 for what in "${@:-run}"; do
   case "$what" in
-    run) wanted+=("${run_packages[@]}") ;;
-    test) wanted+=("${run_packages[@]}" "${test_packages[@]}") ;;
-    win32) wanted+=("${win32_packages[@]}") ;;
-    bench) wanted+=("${run_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-    format) wanted+=("${format_packages[@]}") ;;
-    package) wanted+=("${run_packages[@]}" "${package_packages[@]}") ;;
+    run) want run "${run_packages[@]}" ;;
+    test) want run "${run_packages[@]}"; want test "${test_packages[@]}" ;;
+    win32) want win32 "${win32_packages[@]}" ;;
+    bench) want run "${run_packages[@]}"; want test "${test_packages[@]}"; want bench "${bench_packages[@]}" ;;
+    format) want format "${format_packages[@]}" ;;
+    package) want run "${run_packages[@]}"; want package "${package_packages[@]}" ;;
     *) echo "install-deps: unknown set '$what' (run, test, win32, bench, format, package)" >&2; exit 2 ;;
   esac
 done
 
 missing=()
-for p in "${wanted[@]}"; do
+declare -A missing_in=()
+for entry in "${wanted[@]}"; do
+  p=${entry% *}
+  group=${entry#* }
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
+    missing_in[$group]="${missing_in[$group]:-}${missing_in[$group]:+ }$p"
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
@@ -41,9 +68,45 @@ if ! command -v apt-get >/dev/null 2>&1; then
   exit 1
 fi
 
+echo "install-deps: installing ${#missing[@]} missing packages with apt-get:"
+for group in run test win32 bench format package; do
+  if [ -n "${missing_in[$group]:-}" ]; then echo "  ${why[$group]}: ${missing_in[$group]}"; fi
+done
+
+# sudo drops the environment, so the variable goes through env.
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+wait_limit=${LUMARIND_APT_WAIT:-600}
+
+# Runs apt-get; while another package manager holds one of its locks, waits
+# and tries again, up to wait_limit seconds in all.
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+apt_get() {
+  local started=$SECONDS said=0 rc
+  while true; do
+    rc=0
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$err" || rc=$?
+    if [ $rc -eq 0 ] || ! grep -qE 'Could not get lock|Unable to lock|Unable to acquire the dpkg frontend lock' "$err"
+    then
+      cat "$err" >&2
+      return $rc
+    fi
+    if [ $((SECONDS - started)) -ge "$wait_limit" ]; then
+      cat "$err" >&2
+      echo "install-deps: another package manager has held apt's lock for ${wait_limit} s; try again when" \
+           "it is done (or set LUMARIND_APT_WAIT to wait longer)" >&2
+      return 1
+    fi
+    if [ $said -eq 0 ]; then
+      echo "install-deps: another package manager is running (for example unattended upgrades); waiting for it" \
+           "(up to ${wait_limit} s):"
+      grep -m1 -E 'Could not get lock|Unable to' "$err" | sed 's/^E: /  /'
+      said=1
+    fi
+    sleep 5
+  done
+}
+
+apt_get update -qq
+apt_get install -y -qq "${missing[@]}"

@@ -3,8 +3,9 @@
 # it into this machine with apt-get, checks the installed desktop files, runs
 # the end-to-end tests of tests/e2e against /usr/bin/lumarind from a folder
 # that holds nothing of Lumarind, takes a screenshot with the installed capture
-# tool, then purges the package and checks that none of its files is left.
-# Needs root or sudo. The package is purged also when a step fails.
+# tool and checks that it shows text, then purges the package and checks that
+# none of its files is left. Needs root or sudo. The package is purged and the
+# temporary folders are removed also when a step fails.
 #   LUMARIND_HOST_BUILD_DIR: the build whose e2e_test runs (default build/ci-release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,15 +26,25 @@ cmake --build "$host_dir" -j "${LUMARIND_JOBS:-4}" --target e2e_test
 e2e=$host_dir/tests/e2e_test
 
 purge() { apt_get purge lumarind >/dev/null; }
+listed=$(mktemp)
+elsewhere=$(mktemp -d)
+installed=0
+finish() {
+  if [ $installed -eq 1 ]; then
+    echo "package-test: failed; purging lumarind" >&2
+    purge
+  fi
+  rm -rf "$listed" "$elsewhere"
+}
+trap finish EXIT
 if dpkg-query -W -f='${Status}' lumarind 2>/dev/null | grep -q 'ok installed'; then
   echo "package-test: lumarind was installed before the test; purging it first"
   purge
 fi
 
 echo "== install $deb"
+installed=1
 apt_get install "$deb" >/dev/null
-trap 'echo "package-test: failed; purging lumarind" >&2; purge' EXIT
-listed=$(mktemp)
 dpkg -L lumarind >"$listed"
 
 echo "== installed files"
@@ -47,17 +58,16 @@ if [ "$font" != /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ]; then
 fi
 
 echo "== end-to-end tests against /usr/bin/lumarind"
-elsewhere=$(mktemp -d)
 (cd "$elsewhere" && LUMARIND_E2E_PROGRAM=/usr/bin/lumarind LP_PERF=no_rast_linear \
   "$e2e" --gtest_filter='ProgramRun.*:PatternRoad.*:LumarindRun.*' --gtest_brief=1)
 echo "== installed capture tool"
 shot=$root/build/deb/installed-run.png
 (cd "$elsewhere" && lumarind-capture --program /usr/bin/lumarind wait 1500 shot "$shot")
-echo "package-test: screenshot of the installed program: $shot"
-rmdir "$elsewhere"
+scripts/shows-text.sh "$shot"
+rmdir "$elsewhere" # the program and its tests leave nothing in their working folder
 
 echo "== purge"
-trap - EXIT
+installed=0
 purge
 left=0
 while IFS= read -r path; do
@@ -71,6 +81,5 @@ while IFS= read -r path; do
     left=1
   fi
 done <"$listed"
-rm -f "$listed"
 [ $left -eq 0 ] || exit 1
 echo "package-test: installed, tested and purged; nothing of the package is left"

@@ -6,17 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh run
-# The capture tool (used when there is no display) drives the program through
-# XTest; until the run set carries libxtst-dev, the test set brings it.
-if ! pkg-config --exists xtst 2>/dev/null; then
-  scripts/install-deps.sh test
-fi
 
-# The tests and benchmarks are configured when their libraries are there;
-# running needs only the program and the capture tool, so only they are built.
-tests=OFF; pkg-config --exists gtest 2>/dev/null && tests=ON
-bench=OFF; pkg-config --exists benchmark 2>/dev/null && bench=ON
-cmake --preset release -DBUILD_TESTING=$tests -DLUMARIND_BENCH=$bench >/dev/null
+# Running needs only the program and the capture tool (used when there is no
+# display), so only they are configured and built: no installed or missing
+# test package can stop this configure.
+cmake --preset release -DBUILD_TESTING=OFF -DLUMARIND_BENCH=OFF -DLUMARIND_CAPTURE=ON >/dev/null
 cmake --build --preset release --target lumarind lumarind-capture
 
 bin=build/release/bin

@@ -3,8 +3,9 @@
 # in the release preset, the sanitizer preset and with clang and runs the whole
 # test suite in each, builds and briefly runs the font check's fuzz target,
 # cross-builds the Win32 program and runs its tests, the shared end-to-end tests
-# and its zip and installer under Wine, and last builds, installs, tests and
-# purges the Debian package. Warnings are errors throughout.
+# and its zip and installer under Wine, builds, installs, tests and purges the
+# Debian package, and last runs the README's commands and the package in fresh
+# Debian roots (scripts/clean-room.sh). Warnings are errors throughout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test win32 package format
@@ -30,6 +31,7 @@ echo "== fuzz"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 fuzz_corpus=$(mktemp -d)
+trap 'rm -rf "$fuzz_corpus"' EXIT
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf \
   "$fuzz_corpus"
 if ! build/fuzz/bin/font_check_fuzz -max_total_time=10 -timeout=10 -dict=tools/fuzz/font.dict \
@@ -38,8 +40,12 @@ if ! build/fuzz/bin/font_check_fuzz -max_total_time=10 -timeout=10 -dict=tools/f
   exit 1
 fi
 tail -n 1 build/fuzz/fuzz.log
-rm -rf "$fuzz_corpus"
 echo "== win32"
 bash scripts/win32.sh ci
 echo "== Debian package: built, installed, tested, purged"
 bash scripts/package-test.sh
+# The README's commands and the package on fresh Debian machines (roots made
+# with mmdebstrap; needs the Debian archive).
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+"${sudo[@]}" bash scripts/clean-room.sh --jobs "$jobs"

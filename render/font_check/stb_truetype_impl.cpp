@@ -1,6 +1,7 @@
 // The stb_truetype implementation, compiled from the system's header where
-// no built library of it fits: the Windows build, and the sanitizer builds,
-// whose instrumentation must see stb's own reads. stb's assertions stay on
+// no built library of it fits: the Windows build, the sanitizer builds, whose
+// instrumentation must see stb's own reads, and the Debian package, which runs
+// the very version that its font check mirrors. stb's assertions stay on
 // in every build, as in the system's library: the font check promises that
 // none of them trips.
 #include <stdlib.h>
