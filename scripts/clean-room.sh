@@ -52,7 +52,7 @@ fail() { echo "clean-room: $*" >&2; exit 1; }
 for tool in mmdebstrap unshare chroot setpriv; do
   command -v $tool >/dev/null || fail "$tool is missing (scripts/install-deps.sh test installs it)"
 done
-command -v convert >/dev/null || fail "convert is missing (scripts/install-deps.sh test installs imagemagick)"
+[ -x /usr/bin/convert ] || fail "convert is missing (scripts/install-deps.sh test installs imagemagick)"
 
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$suite" ] || fail "this machine names no Debian release in /etc/os-release"

@@ -7,15 +7,17 @@
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: scripts/shows-text.sh FILE.png" >&2; exit 2; }
 shot=$1
-command -v convert >/dev/null || { echo "shows-text: convert is missing (package imagemagick)" >&2; exit 2; }
-size=$(convert "$shot" -format '%wx%h' info:) || { echo "shows-text: $shot is no image" >&2; exit 1; }
+# ImageMagick's own convert, not another program of that name earlier on PATH.
+convert=/usr/bin/convert
+[ -x "$convert" ] || { echo "shows-text: $convert is missing (package imagemagick)" >&2; exit 2; }
+size=$("$convert" "$shot" -format '%wx%h' info:) || { echo "shows-text: $shot is no image" >&2; exit 1; }
 if [ "$size" != 1080x768 ]; then
   echo "shows-text: $shot is $size, not the window's 1080x768" >&2
   exit 1
 fi
 # Each channel thresholded at 96 of 255, the three combined by their minimum,
 # then counted.
-lit=$(convert "$shot" -crop 390x40+10+5 +repage -channel RGB -threshold 37.7% -separate -evaluate-sequence min \
+lit=$("$convert" "$shot" -crop 390x40+10+5 +repage -channel RGB -threshold 37.7% -separate -evaluate-sequence min \
   -format '%[fx:round(mean*w*h)]' info:)
 if [ "$lit" -le 200 ]; then
   echo "shows-text: $shot shows no text ($lit light pixels in the status lines)" >&2

@@ -84,7 +84,7 @@ cp -r "$other/data" "$other_copy/share/lumarind/"
 # line below it) of program $1 into $2.png.
 camera_line() {
   "$capture" --launcher "$LUMARIND_E2E_LAUNCHER" --program "$1" wait 300 shot "$2-window.png" >/dev/null 2>&1 &&
-    convert "$2-window.png" -crop 300x45+230+0 +repage "$2.png" || fail "no screenshot of $1"
+    /usr/bin/convert "$2-window.png" -crop 300x45+230+0 +repage "$2.png" || fail "no screenshot of $1"
   wineserver -k 2>/dev/null || true
 }
 same_pixels() { compare -metric AE "$1" "$2" null: 2>/dev/null; }
