@@ -22,9 +22,11 @@ package_packages=(build-essential debhelper dpkg-dev pkgconf libopengl-dev linti
 # The Raspberry Pi's package, cross-built, and its tests run under qemu: the
 # cross compilers, qemu for arm64 programs (binfmt-support registers it with
 # the kernel), and the arm64 copies of the Build-Depends (with pkgconf's
-# aarch64-linux-gnu-pkg-config), of the test libraries and of Mesa. Installing
-# arm64 copies of libraries may upgrade their amd64 copies to the same version.
-arm64_packages=(crossbuild-essential-arm64 qemu-user-static binfmt-support
+# aarch64-linux-gnu-pkg-config), of the test libraries and of Mesa; arch-test
+# lets mmdebstrap check that arm64 runs before it makes the clean-room check's
+# arm64 root. Installing arm64 copies of libraries may upgrade their amd64
+# copies to the same version.
+arm64_packages=(crossbuild-essential-arm64 qemu-user-static binfmt-support arch-test
                 pkgconf:arm64 libgl-dev:arm64 libopengl-dev:arm64 libstb-dev:arm64 libx11-dev:arm64 libxtst-dev:arm64
                 libgtest-dev:arm64 libgmock-dev:arm64 libxdamage-dev:arm64 libgl1-mesa-dri:arm64)
 
