@@ -59,14 +59,16 @@ cp "$work/${deb##*/}" "$deb"
 echo "package-deb: $deb"
 
 # The shared-library dependencies come from the build machine's package set;
-# the floor that debian/control sets on libstb-dev must reach libstb0 on every
-# architecture alike.
+# the floor that debian/control sets on libstb-dev (if any) must reach libstb0
+# on every architecture alike.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package-deb: Depends: $depends"
 floor=$(sed -n 's/^ *libstb-dev (>= \([^)]*\)).*/\1/p' debian/control)
-case ", $depends," in
-  *", libstb0 (>= $floor),"*) ;;
-  *) echo "package-deb: the package depends on libstb0 without the floor (>= $floor) of debian/control" >&2
+case "${floor:+, $depends,}" in
+  "" | *", libstb0 (>= $floor),"*) ;;
+  *) echo "package-deb: the package depends on libstb0 without the floor (>= $floor) of debian/control;" \
+          "not kept (the build is in $work)" >&2
+     rm -f "$deb"
      exit 1 ;;
 esac
 
