@@ -87,8 +87,12 @@ check_arm64_binfmt() {
          "(mount -t binfmt_misc binfmt_misc $dir) or give the container the right to" >&2
     return 1
   fi
-  if ! head -n1 "$entry" 2>/dev/null | grep -qx enabled; then
-    echo "install-deps: enabling qemu-aarch64 in binfmt_misc (update-binfmts)"
+  if [ -e "$entry" ] && ! head -n1 "$entry" | grep -qx enabled; then
+    # Registered but switched off: update-binfmts takes it for enabled.
+    echo "install-deps: enabling qemu-aarch64 in binfmt_misc"
+    echo 1 | "${sudo[@]}" tee "$entry" >/dev/null 2>"$err" || true
+  elif [ ! -e "$entry" ]; then
+    echo "install-deps: registering qemu-aarch64 in binfmt_misc (update-binfmts)"
     "${sudo[@]}" update-binfmts --enable qemu-aarch64 >"$err" 2>&1 || true
   fi
   if ! head -n1 "$entry" 2>/dev/null | grep -qx enabled; then
