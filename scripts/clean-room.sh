@@ -21,8 +21,8 @@
 #                   screenshot shows text), purged with nothing left
 # Independent cases run side by side; .deb files are shared between roots and
 # runs through a cache folder. The arm64 root, the slowest step (qemu runs its
-# dpkg), is made beside the base root, and its case starts first. The roots are removed at the end, also when a
-# step fails. Needs root and the Debian archive; without the archive it fails
+# dpkg), is made beside the base root, and its case starts first. The roots
+# are removed at the end, also when a step fails. Needs root and the Debian archive; without the archive it fails
 # and says so. Results (logs, screenshots): build/clean-room/.
 # Usage: scripts/clean-room.sh [--rev REV] [--jobs N] [CASE...]    (default: every case)
 #   --rev REV   copy commit REV instead of the working tree's tracked files
