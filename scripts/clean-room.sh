@@ -14,9 +14,15 @@
 #                   installed into another fresh root with only its Depends,
 #                   started on Xvfb (its screenshot shows text), its
 #                   autopkgtest run (null runner), purged with nothing left
+#   arm64           the Raspberry Pi's package, built as the README says
+#                   (scripts/package-deb.sh --arch arm64, a cross build);
+#                   installed into a fresh arm64 root with only its Depends,
+#                   started on Xvfb there (under qemu, through binfmt_misc; its
+#                   screenshot shows text), purged with nothing left
 # Independent cases run side by side; .deb files are shared between roots and
-# runs through a cache folder. The roots are removed at the end, also when a
-# step fails. Needs root and the Debian archive; without the archive it fails
+# runs through a cache folder. The arm64 root, the slowest step (qemu runs its
+# dpkg), is made beside the base root, and its case starts first. The roots
+# are removed at the end, also when a step fails. Needs root and the Debian archive; without the archive it fails
 # and says so. Results (logs, screenshots): build/clean-room/.
 # Usage: scripts/clean-room.sh [--rev REV] [--jobs N] [CASE...]    (default: every case)
 #   --rev REV   copy commit REV instead of the working tree's tracked files
@@ -26,7 +32,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=$PWD
-all_cases=(run run-with-gtest source-install package)
+all_cases=(arm64 run run-with-gtest source-install package)
 
 rev=""
 jobs=$(nproc)
@@ -53,6 +59,10 @@ for tool in mmdebstrap unshare chroot setpriv; do
   command -v $tool >/dev/null || fail "$tool is missing (scripts/install-deps.sh test installs it)"
 done
 [ -x /usr/bin/convert ] || fail "convert is missing (scripts/install-deps.sh test installs imagemagick)"
+case " ${cases[*]} " in *" arm64 "*)
+  grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null ||
+    fail "arm64 programs do not run here (binfmt_misc has no enabled qemu-aarch64; scripts/install-deps.sh arm64 sets it up)" ;;
+esac
 
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$suite" ] || fail "this machine names no Debian release in /etc/os-release"
@@ -74,6 +84,7 @@ rm -rf "$results"
 mkdir -p "$results"
 work=$(mktemp -d /var/tmp/lumarind-clean-room.XXXXXX)
 running=()
+making="" # the arm64 root's mmdebstrap
 
 rooted_in_work() {
   local p r
@@ -88,7 +99,7 @@ rooted_in_work() {
 # crosses into another file system.
 cleanup() {
   local pid m tries
-  for pid in "${running[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  for pid in "${running[@]}" $making; do kill -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   # A root goes only once nothing runs in it any more.
   for tries in $(seq 30); do
@@ -119,29 +130,49 @@ per_case=$((jobs / slots))
 echo "== clean room: $label on fresh $suite roots (${cases[*]})"
 say "apt sources: ${sources[*]}; .deb cache: $cache; $slots cases at a time, $per_case compile jobs each"
 
-# The base root: what a minimal Debian machine holds, with sudo and a user.
-started=$SECONDS
-if ! mmdebstrap --variant=minbase --include=sudo --skip=essential/unlink \
-     --setup-hook='mkdir -p "$1"/var/cache/apt/archives' \
-     --setup-hook="find '$cache' -maxdepth 1 -name '*.deb' -exec cp -l -t \"\$1\"/var/cache/apt/archives/ {} + 2>/dev/null || true" \
-     --customize-hook="find \"\$1\"/var/cache/apt/archives -maxdepth 1 -name '*.deb' -exec cp -l -n -t '$cache' {} + 2>/dev/null || true" \
-     --customize-hook='chroot "$1" useradd --create-home --shell /bin/bash builder' \
-     --customize-hook='echo "builder ALL=(ALL) NOPASSWD: ALL" >"$1"/etc/sudoers.d/builder' \
-     --customize-hook='echo clean-room >"$1"/etc/hostname; echo "127.0.1.1 clean-room" >>"$1"/etc/hosts' \
-     "$suite" "$work/base" "${sources[@]}" >"$results/base.log" 2>&1; then
-  tail -n 20 "$results/base.log" >&2
-  if grep -qE 'Failed to fetch|Could not resolve|Temporary failure resolving|Unable to connect|Could not connect|Connection failed|Network is unreachable' "$results/base.log"; then
-    fail "the Debian archive cannot be reached (${sources[*]}); this step needs it"
+# make_base NAME [MMDEBSTRAP OPTION...]: a root of what a minimal Debian
+# machine holds, with sudo and a user, in $work/NAME (log: NAME.log); its
+# downloads go into the cache.
+make_base() {
+  local name=$1
+  shift
+  if ! mmdebstrap --variant=minbase --include=sudo --skip=essential/unlink "$@" \
+       --setup-hook='mkdir -p "$1"/var/cache/apt/archives' \
+       --setup-hook="find '$cache' -maxdepth 1 -name '*.deb' -exec cp -l -t \"\$1\"/var/cache/apt/archives/ {} + 2>/dev/null || true" \
+       --customize-hook="find \"\$1\"/var/cache/apt/archives -maxdepth 1 -name '*.deb' -exec cp -l -n -t '$cache' {} + 2>/dev/null || true" \
+       --customize-hook='chroot "$1" useradd --create-home --shell /bin/bash builder' \
+       --customize-hook='echo "builder ALL=(ALL) NOPASSWD: ALL" >"$1"/etc/sudoers.d/builder' \
+       --customize-hook='echo clean-room >"$1"/etc/hostname; echo "127.0.1.1 clean-room" >>"$1"/etc/hosts' \
+       "$suite" "$work/$name" "${sources[@]}" >"$results/$name.log" 2>&1; then
+    tail -n 20 "$results/$name.log" >&2
+    if grep -qE 'Failed to fetch|Could not resolve|Temporary failure resolving|Unable to connect|Could not connect|Connection failed|Network is unreachable' "$results/$name.log"; then
+      fail "the Debian archive cannot be reached (${sources[*]}); this step needs it"
+    fi
+    fail "mmdebstrap could not make the $name root (log: $results/$name.log)"
   fi
-  fail "mmdebstrap could not make the base root (log: $results/base.log)"
-fi
+}
+
+# The arm64 root is made in the background (its case waits for the file
+# base-arm64.done, which holds mmdebstrap's exit code and time).
+started=$SECONDS
+case " ${cases[*]} " in *" arm64 "*)
+  # In a process group of its own, as the cases are, so that a stop ends it.
+  set -m
+  ( rc=0
+    (make_base base-arm64 --arch=arm64) || rc=$?
+    echo "$rc $((SECONDS - started))" >"$work/base-arm64.done" ) &
+  making=$!
+  set +m ;;
+esac
+make_base base
 say "base root made in $((SECONDS - started)) s"
 
-# A fresh copy of the base with the source in /home/builder/lumarind and the
-# cached .deb files linked into its apt archive.
+# make_root NAME [BASE]: a fresh copy of the base root (or of BASE) with the
+# source in /home/builder/lumarind and the cached .deb files linked into its
+# apt archive.
 make_root() {
   local r=$work/$1
-  cp -a "$work/base" "$r"
+  cp -a "$work/${2:-base}" "$r"
   cp -L /etc/resolv.conf "$r/etc/resolv.conf"
   tar -C "$r/home/builder" -xf "$work/source.tar"
   chroot "$r" chown -R builder:builder /home/builder/lumarind
@@ -187,6 +218,35 @@ in_root() {
 
 # Installs packages as the machine's owner would have before (not part of what is tested).
 preinstall() { echo "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $*"; }
+
+# installed_package_check [MORE]: the commands, for root, that install
+# ~/lumarind_*.deb with only its Depends, start the installed program on Xvfb
+# from an empty folder (its screenshot: ~/installed.png), run MORE ($deb is
+# the package), and purge it, failing when any of its files is left.
+installed_package_check() {
+  echo 'apt-get update -qq
+    deb=$(ls ~/lumarind_*.deb)
+    echo "== apt-get install --no-install-recommends $deb"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb"
+    dpkg -L lumarind >~/listed
+    echo "== the installed program on Xvfb, from an empty folder"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xvfb xauth
+    cd "$(mktemp -d)"
+    lumarind-capture --program /usr/bin/lumarind wait 1500 shot ~/installed.png
+    test -z "$(ls -A)"
+    cd ~'
+  echo "    ${1:-}"
+  echo '    echo "== purge"
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq lumarind
+    left=0
+    while IFS= read -r path; do
+      [ "$path" = /. ] && continue
+      if [ -d "$path" ] && [ ! -L "$path" ]; then dpkg-query -S "$path" >/dev/null 2>&1 && continue; fi
+      if [ -e "$path" ] || [ -L "$path" ]; then echo "left after purge: $path"; left=1; fi
+    done <~/listed
+    [ $left -eq 0 ]
+    echo "purged; nothing of the package is left"'
+}
 
 case_run() {
   make_root run
@@ -237,32 +297,31 @@ case_package() {
   make_root package-install
   cp "$work"/package-build/home/builder/lumarind_*.deb "$work/package-install/root/"
   cp "$work"/package-build/home/builder/lumarind_*.deb "$results/"
-  in_root package-install root 'apt-get update -qq
-    deb=$(ls ~/lumarind_*.deb)
-    echo "== apt-get install --no-install-recommends $deb"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb"
-    dpkg -L lumarind >~/listed
-    echo "== the installed program on Xvfb, from an empty folder"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xvfb xauth
-    cd "$(mktemp -d)"
-    lumarind-capture --program /usr/bin/lumarind wait 1500 shot ~/installed.png
-    test -z "$(ls -A)"
-    cd ~
-    echo "== autopkgtest (null runner)"
+  in_root package-install root "$(installed_package_check 'echo "== autopkgtest (null runner)"
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends autopkgtest
-    autopkgtest --output-dir ~/autopkgtest "$deb" /home/builder/lumarind/ -- null
-    echo "== purge"
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq lumarind
-    left=0
-    while IFS= read -r path; do
-      [ "$path" = /. ] && continue
-      if [ -d "$path" ] && [ ! -L "$path" ]; then dpkg-query -S "$path" >/dev/null 2>&1 && continue; fi
-      if [ -e "$path" ] || [ -L "$path" ]; then echo "left after purge: $path"; left=1; fi
-    done <~/listed
-    [ $left -eq 0 ]
-    echo "purged; nothing of the package is left"'
+    autopkgtest --output-dir ~/autopkgtest "$deb" /home/builder/lumarind/ -- null')"
   cp "$work/package-install/root/installed.png" "$results/package.png"
   bash scripts/shows-text.sh "$results/package.png"
+}
+
+case_arm64() {
+  make_root arm64-build
+  in_root arm64-build builder "cd lumarind && LUMARIND_JOBS=$per_case bash scripts/package-deb.sh --arch arm64"
+  keep_downloads arm64-build
+  local deb
+  deb=$(ls "$work"/arm64-build/home/builder/lumarind/build/deb/lumarind_*_arm64.deb)
+  cp "$deb" "$results/"
+  echo "== waiting for the arm64 root"
+  while [ ! -e "$work/base-arm64.done" ]; do sleep 1; done
+  local rc seconds
+  read -r rc seconds <"$work/base-arm64.done"
+  [ "$rc" -eq 0 ] || { tail -n 20 "$results/base-arm64.log"; echo "clean-room: no arm64 root"; return 1; }
+  echo "arm64 root made in $seconds s"
+  make_root arm64-install base-arm64
+  cp "$deb" "$work/arm64-install/root/"
+  in_root arm64-install root "uname -m; dpkg --print-architecture; $(installed_package_check)"
+  cp "$work/arm64-install/root/installed.png" "$results/arm64.png"
+  bash scripts/shows-text.sh "$results/arm64.png"
 }
 
 # run_case NAME: runs the case with its log in build/clean-room/NAME.log and
@@ -273,11 +332,13 @@ run_case() {
   ("case_${name//-/_}") >"$results/$name.log" 2>&1 &
   wait $! || rc=$?
   keep_downloads "$name"
-  if [ "$name" = package ]; then keep_downloads package-install; fi
+  case "$name" in
+    package) keep_downloads package-install ;;
+    arm64) keep_downloads arm64-install ;;
+  esac
   echo "$name $rc $((SECONDS - started))" >"$results/$name.result"
   local r
-  for r in "$name" package-build package-install; do
-    [ "$name" = package ] || [ "$r" = "$name" ] || continue
+  for r in "$name" "$name"-build "$name"-install; do
     rm -rf --one-file-system "${work:?}/$r" 2>/dev/null || true
   done
 }
@@ -301,6 +362,7 @@ done
 wait || true
 set +m
 running=()
+making=""
 
 failed=0
 for name in "${cases[@]}"; do

@@ -2,7 +2,9 @@
 # Installs the Debian packages that Lumarind needs and that are missing, and
 # says which and why. Waits for another package manager to finish (a new
 # desktop's unattended upgrades), up to LUMARIND_APT_WAIT seconds (600).
-# Usage: scripts/install-deps.sh [run|test|win32|bench|format|package]...   (default: run)
+# The arm64 set adds the foreign architecture first and checks at the end that
+# the kernel runs arm64 programs under qemu (binfmt_misc).
+# Usage: scripts/install-deps.sh [run|test|win32|bench|format|package|arm64]...   (default: run)
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
@@ -17,6 +19,16 @@ format_packages=(clang-format-14)  # scripts/format.sh and scripts/check-format.
 # Building the Debian package (the run set holds most of its Build-Depends),
 # checking it and its installed desktop files.
 package_packages=(build-essential debhelper dpkg-dev pkgconf libopengl-dev lintian desktop-file-utils appstream)
+# The Raspberry Pi's package, cross-built, and its tests run under qemu: the
+# cross compilers, qemu for arm64 programs (binfmt-support registers it with
+# the kernel), and the arm64 copies of the Build-Depends (with pkgconf's
+# aarch64-linux-gnu-pkg-config), of the test libraries and of Mesa; arch-test
+# lets mmdebstrap check that arm64 runs before it makes the clean-room check's
+# arm64 root. Installing arm64 copies of libraries may upgrade their amd64
+# copies to the same version.
+arm64_packages=(crossbuild-essential-arm64 qemu-user-static binfmt-support arch-test
+                pkgconf:arm64 libgl-dev:arm64 libopengl-dev:arm64 libstb-dev:arm64 libx11-dev:arm64 libxtst-dev:arm64
+                libgtest-dev:arm64 libgmock-dev:arm64 libxdamage-dev:arm64 libgl1-mesa-dri:arm64)
 
 declare -A why=(
   [run]="to build and run Lumarind"
@@ -25,6 +37,7 @@ declare -A why=(
   [bench]="to build and profile the benchmarks"
   [format]="to check the sources' layout"
   [package]="to build and check the Debian package"
+  [arm64]="to cross-build the arm64 package and test it under qemu"
 )
 
 wanted=()   # "package set" pairs, each package once
@@ -46,9 +59,59 @@ for what in "${@:-run}"; do
     bench) want run "${run_packages[@]}"; want test "${test_packages[@]}"; want bench "${bench_packages[@]}" ;;
     format) want format "${format_packages[@]}" ;;
     package) want run "${run_packages[@]}"; want package "${package_packages[@]}" ;;
-    *) echo "install-deps: unknown set '$what' (run, test, win32, bench, format, package)" >&2; exit 2 ;;
+    arm64) want arm64 "${arm64_packages[@]}" ;;
+    *) echo "install-deps: unknown set '$what' (run, test, win32, bench, format, package, arm64)" >&2; exit 2 ;;
   esac
 done
+
+# sudo drops the environment, so the variable goes through env.
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+
+# The kernel hands arm64 programs to qemu-aarch64-static through binfmt_misc
+# (qemu-user-static registers it with binfmt-support). Its fix-binary flag
+# (F) opens qemu once, at registration, so that arm64 programs start also in
+# a chroot that holds no qemu (the clean-room check's arm64 root).
+check_arm64_binfmt() {
+  local dir=/proc/sys/fs/binfmt_misc
+  local entry=$dir/qemu-aarch64 loader=/usr/lib/aarch64-linux-gnu/ld-linux-aarch64.so.1
+  if [ ! -e "$dir/register" ]; then
+    echo "install-deps: mounting binfmt_misc on $dir, so that arm64 programs run under qemu"
+    "${sudo[@]}" mount -t binfmt_misc binfmt_misc "$dir" 2>"$err" || true
+  fi
+  if [ ! -e "$dir/register" ]; then
+    echo "install-deps: binfmt_misc is not mounted on $dir and cannot be mounted here ($(head -n1 "$err"));" \
+         "arm64 programs cannot run under qemu. In a container, mount it on the host" \
+         "(mount -t binfmt_misc binfmt_misc $dir) or give the container the right to" >&2
+    return 1
+  fi
+  if [ -e "$entry" ] && ! head -n1 "$entry" | grep -qx enabled; then
+    # Registered but switched off: update-binfmts takes it for enabled.
+    echo "install-deps: enabling qemu-aarch64 in binfmt_misc"
+    echo 1 | "${sudo[@]}" tee "$entry" >/dev/null 2>"$err" || true
+  elif [ ! -e "$entry" ]; then
+    echo "install-deps: registering qemu-aarch64 in binfmt_misc (update-binfmts)"
+    "${sudo[@]}" update-binfmts --enable qemu-aarch64 >"$err" 2>&1 || true
+  fi
+  if ! head -n1 "$entry" 2>/dev/null | grep -qx enabled; then
+    echo "install-deps: binfmt_misc has no enabled qemu-aarch64 entry ($(head -n1 "$err"));" \
+         "arm64 programs cannot run under qemu (update-binfmts --display qemu-aarch64 tells more)" >&2
+    return 1
+  fi
+  if ! grep -q '^flags:.*F' "$entry"; then
+    echo "install-deps: binfmt_misc's qemu-aarch64 entry lacks the fix-binary flag (F): arm64 programs" \
+         "run here, but not in a chroot without qemu (update-binfmts --display qemu-aarch64)" >&2
+    return 1
+  fi
+  if ! "$loader" --version >"$err" 2>&1; then
+    echo "install-deps: an arm64 program does not start under qemu ($loader: $(head -n1 "$err"))" >&2
+    return 1
+  fi
+}
+arm64=0
+case " $* " in *" arm64 "*) arm64=1 ;; esac
 
 missing=()
 declare -A missing_in=()
@@ -60,7 +123,10 @@ for entry in "${wanted[@]}"; do
     missing_in[$group]="${missing_in[$group]:-}${missing_in[$group]:+ }$p"
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  [ $arm64 -eq 0 ] || check_arm64_binfmt
+  exit 0
+fi
 
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "install-deps: this system has no apt-get; please install these Debian packages or their equivalents:" >&2
@@ -69,19 +135,14 @@ if ! command -v apt-get >/dev/null 2>&1; then
 fi
 
 echo "install-deps: installing ${#missing[@]} missing packages with apt-get:"
-for group in run test win32 bench format package; do
+for group in run test win32 bench format package arm64; do
   if [ -n "${missing_in[$group]:-}" ]; then echo "  ${why[$group]}: ${missing_in[$group]}"; fi
 done
 
-# sudo drops the environment, so the variable goes through env.
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 wait_limit=${LUMARIND_APT_WAIT:-600}
 
 # Runs apt-get; while another package manager holds one of its locks, waits
 # and tries again, up to wait_limit seconds in all.
-err=$(mktemp)
-trap 'rm -f "$err"' EXIT
 apt_get() {
   local started=$SECONDS said=0 rc
   while true; do
@@ -108,5 +169,10 @@ apt_get() {
   done
 }
 
+if [ $arm64 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "install-deps: adding the foreign architecture arm64 (dpkg --add-architecture), for the arm64 libraries"
+  "${sudo[@]}" dpkg --add-architecture arm64
+fi
 apt_get update -qq
 apt_get install -y -qq "${missing[@]}"
+[ $arm64 -eq 0 ] || check_arm64_binfmt

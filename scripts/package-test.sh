@@ -17,7 +17,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 apt_get() { "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=600 "$@"; }
 
 bash scripts/package-deb.sh
-deb=$(ls "$root"/build/deb/lumarind_*.deb)
+deb=$(ls "$root"/build/deb/lumarind_*_"$(dpkg --print-architecture)".deb)
 
 host_dir=${LUMARIND_HOST_BUILD_DIR:-$root/build/ci-release}
 echo "== e2e_test in $host_dir"

@@ -3,12 +3,13 @@
 # in the release preset, the sanitizer preset and with clang and runs the whole
 # test suite in each, builds and briefly runs the font check's fuzz target,
 # cross-builds the Win32 program and runs its tests, the shared end-to-end tests
-# and its zip and installer under Wine, builds, installs, tests and purges the
-# Debian package, and last runs the README's commands and the package in fresh
+# and its zip and installer under Wine, cross-builds the arm64 package
+# (a Raspberry Pi's) and runs the suite cross-built for arm64 under qemu,
+# builds, installs, tests and purges the Debian package, and last runs the README's commands and the package in fresh
 # Debian roots (scripts/clean-room.sh). Warnings are errors throughout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test win32 package format
+scripts/install-deps.sh test win32 package format arm64
 # One layout for every source: the check lists the files that drift from
 # .clang-format (scripts/format.sh rewrites them).
 echo "== format"
@@ -42,6 +43,22 @@ fi
 tail -n 1 build/fuzz/fuzz.log
 echo "== win32"
 bash scripts/win32.sh ci
+# The Raspberry Pi's package, cross-built and checked as the amd64 one is; the
+# suite cross-built for arm64, run under qemu (host Xvfb, arm64 Mesa). Under
+# the emulator llvmpipe's frames are slow: with fewer than four processors the
+# tests that draw with GL in a test binary are left out (the end-to-end tests
+# still draw with the real program).
+echo "== arm64 package"
+LUMARIND_JOBS=$jobs bash scripts/package-deb.sh --arch arm64
+echo "== ci-aarch64 (under qemu)"
+cmake --preset ci-aarch64 >/dev/null
+cmake --build --preset ci-aarch64 -j "$jobs"
+arm64_filter=()
+if [ "$jobs" -lt 4 ]; then
+  arm64_filter=(-LE gl)
+  echo "ci-aarch64: $jobs processors: the GL tests (label gl) are left out under qemu"
+fi
+ctest --preset ci-aarch64 -j "$jobs" "${arm64_filter[@]}"
 echo "== Debian package: built, installed, tested, purged"
 bash scripts/package-test.sh
 # The README's commands and the package on fresh Debian machines (roots made

@@ -1,6 +1,7 @@
 // The arena's pushes and marks, and the invariant checks that stop the
 // program on overflow and on marks ended out of order.
 #include "foundation/arena.h"
+#include "tests/support/emulator.h"
 #include "tests/support/invariant_stop.h"
 
 #include <gtest/gtest.h>
@@ -123,9 +124,11 @@ TEST_F(ArenaTest, TypedPushesAdvanceByTheRecordSize)
 // The heap cannot give the block: the program stops where the cause is, with
 // the line that every stop on a failure of the system has. The child's
 // address space is capped, so that a block of 4 GiB cannot be had; the
-// sanitizers reserve far more address space than the cap, so they skip it.
+// sanitizers reserve far more address space than the cap, so they skip it,
+// and qemu-user does not apply the cap (the emulator needs the space itself).
 TEST(ArenaHeap, ABlockTheHeapCannotGiveStopsWithALine)
 {
+    if (RunsUnderEmulator()) GTEST_SKIP() << "qemu-user does not apply RLIMIT_AS, so the heap never runs out";
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the cap leaves";
 #elif defined(__has_feature)
