@@ -1,8 +1,8 @@
-// Clicks and event storms on the X11 backend, with real XTest input: a click
-// released before the next frame still counts, a press made on another window
-// or under another client's grab is not the program's, a drag released
-// outside the window ends, and events the program has no use for leave
-// nothing behind.
+// Clicks and event storms on the X11 backend, with real XTest input: a press
+// counts where it was made and a click released before the next frame still
+// counts, a press made on another window or under another client's grab is
+// not the program's, a drag released outside the window ends, and events the
+// program has no use for leave nothing behind.
 #include "tests/platform/x11_test_support.h"
 
 #include <X11/extensions/XTest.h>
@@ -53,25 +53,38 @@ class X11ClickTest : public X11WindowTest
     }
 };
 
-TEST_F(X11ClickTest, ClickReleasedBetweenFramesIsDownForOneFrameWhereItWasMade)
+// The pointer moves away between the press and the next frame's sample; the
+// press is released before that sample, or still held.
+TEST_F(X11ClickTest, PressIsSeenWhereItWasMadeHeldOrReleasedBeforeTheFrame)
 {
-    ASSERT_TRUE(TestXMovePointer(User, Handle(), 300, 500));
-    TestXClick(User, 1, 0);
-    ASSERT_TRUE(TestXMovePointer(User, Handle(), 10, 10));
-    ASSERT_TRUE(WaitForQueued(ButtonRelease, 1));
+    const bool holds[] = {false, true};
+    for (bool held : holds)
+    {
+        SCOPED_TRACE(held ? "held" : "released");
+        ASSERT_TRUE(TestXMovePointer(User, Handle(), 300, 500));
+        TestXPressButton(User, 1);
+        if (!held) TestXReleaseButton(User, 1);
+        ASSERT_TRUE(TestXMovePointer(User, Handle(), 10, 10));
+        ASSERT_TRUE(WaitForQueued(ButtonPress, 1));
 
-    Frame(); // samples (up), then takes the click
-    EXPECT_FALSE(LeftDown());
-    Frame();
-    EXPECT_TRUE(KeyWentDown(KeyCode_MouseLeftButton, &Input));
-    EXPECT_EQ(Input.Current->MouseX, 300);
-    EXPECT_EQ(Input.Current->MouseY, 768 - 500);
-    EXPECT_EQ(Input.DragStartX, 300);
-    EXPECT_EQ(Input.DragStartY, 768 - 500);
-    Frame();
-    EXPECT_FALSE(LeftDown());
-    EXPECT_EQ(Input.Current->MouseX, 10);
-    EXPECT_EQ(Input.Current->MouseY, 768 - 10);
+        Frame(); // samples (up), then takes the press
+        EXPECT_FALSE(LeftDown());
+        Frame();
+        EXPECT_TRUE(KeyWentDown(KeyCode_MouseLeftButton, &Input));
+        EXPECT_EQ(Input.Current->MouseX, 300);
+        EXPECT_EQ(Input.Current->MouseY, 768 - 500);
+        EXPECT_EQ(Input.DragStartX, 300);
+        EXPECT_EQ(Input.DragStartY, 768 - 500);
+        // Then at the pointer: up after a click, down and dragged from the
+        // press while held.
+        Frame();
+        EXPECT_EQ(LeftDown(), held);
+        EXPECT_EQ(Input.Current->MouseX, 10);
+        EXPECT_EQ(Input.Current->MouseY, 768 - 10);
+        EXPECT_EQ(Input.DragStartY, 768 - 500);
+        if (held) TestXReleaseButton(User, 1);
+        ASSERT_TRUE(FramesUntil([&] { return !LeftDown(); }));
+    }
 }
 
 TEST_F(X11ClickTest, ClicksWithinOneFrameCountAsOne)
