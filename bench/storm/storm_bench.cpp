@@ -342,8 +342,8 @@ static std::vector<StormPhase> PlanPhases(const StormOptions& options)
 {
     std::vector<StormPhase> phases;
     AddPhase(&phases, "quiet (no events)", FloodKind_Quiet, 0, 0);
-    AddPhase(&phases, "ClientMessage, another window", FloodKind_ForeignClientMessages, 0, options.ForeignEvents);
-    AddPhase(&phases, "ClientMessage of unknown type", FloodKind_UnknownClientMessages, 0, options.ClientMessages);
+    AddPhase(&phases, "unknown ClientMessage, other XIDs", FloodKind_ForeignClientMessages, 0, options.ForeignEvents);
+    AddPhase(&phases, "unknown ClientMessage", FloodKind_UnknownClientMessages, 0, options.ClientMessages);
     AddPhase(&phases, "mixed synthetic events", FloodKind_Mixed, 0, options.MixedEvents);
     AddPhase(&phases, "keymap change + key press", FloodKind_Keyboard, 0, options.KeyboardChanges);
     AddPhase(&phases, "WM_PROTOCOLS/_NET_WM_PING", FloodKind_Ping, 0, options.Pings);
@@ -359,9 +359,10 @@ static std::vector<StormPhase> PlanPhases(const StormOptions& options)
 }
 
 // One flood against a program of its own, so that no flood inherits the
-// queue memory an earlier one left: the program starts, sits quiet for half
-// a second, takes the flood, draws frames and rests a second; then it closes
-// and its swap log gives the longest frame from the flood's first event on.
+// queue memory an earlier one left: the program starts and sits quiet for
+// three seconds (its memory still grows a little in the first ones), takes
+// the flood, draws frames and rests a second; then it closes and its swap log
+// gives the longest frame from the flood's first event on.
 static bool RunPhase(const StormOptions& options, StormPhase* phase)
 {
     char logPath[] = "/tmp/lumarind-storm-XXXXXX";
@@ -394,7 +395,7 @@ static bool RunPhase(const StormOptions& options, StormPhase* phase)
     storm.Foreign = XAllocID(storm.Connection);
     storm.Phase = phase;
     CaptureMove(&session, 900, 300);
-    CaptureWait(500);
+    CaptureWait(3000);
 
     phase->RssStartKiB = phase->RssPeakKiB = ResidentKiB(session.Pid);
     phase->StartNs = NowNs();
