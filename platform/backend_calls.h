@@ -28,9 +28,10 @@ void ResetWindowRegistry();
 // backends translate their native keys to them.
 void SwapInputFrames(InputState* input);
 // Stores this frame's sampled mouse position (y upwards) and buttons, and
-// latches the drag start when the left button went down in this frame. A
-// button sampled up that was pressed since the last sample (NotePress) is
-// down in this frame, at the place of its press, and up in the next.
+// latches the drag start when the left button went down in this frame. The
+// frame in which a button pressed since the last sample (NotePress) goes down
+// has the mouse at the place of that press, whether the button is still held
+// or not; one sampled up is down in this frame and up in the next.
 void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 right);
 // Notes a press of a mouse button (0 left, 1 middle, 2 right) taken from the
 // window's events, at its client position (y upwards), for the next sample.

@@ -170,12 +170,14 @@ void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 
     const s32 keys[MouseButtonCount] = {KeyCode_MouseLeftButton, KeyCode_MouseMiddleButton, KeyCode_MouseRightButton};
     frame->MouseX = x;
     frame->MouseY = yUp;
-    // A click that came and went since the last sample is down for this one
-    // frame, seen where it was made, so that a hit test and the drag latch
-    // find it there, and up in the next, so that the next press goes down
-    // anew; a press made meanwhile waits for the frame after. The left
-    // button's press, the one that drives the program, picks the place when
-    // several were quick.
+    // The frame that first shows a press shows it where it was made, held or
+    // not, so that a hit test and the drag latch find it there and not where
+    // the pointer went before the sample; later frames of a held button
+    // follow the pointer. A click that came and went since the last sample
+    // is down for this one frame and up in the next, so that the next press
+    // goes down anew; a press made meanwhile waits for the frame after. The
+    // left button's press, the one that drives the program, picks the place
+    // when several buttons went down.
     b32 placed = false;
     for (s32 button = 0; button < MouseButtonCount; button += 1)
     {
@@ -187,10 +189,12 @@ void SetMouseState(InputState* input, s32 x, s32 yUp, b32 left, b32 middle, b32 
             continue;
         }
         b32 quick = press->Pressed && !sampled[button];
-        frame->Keys[keys[button]] = sampled[button] || quick ? 1 : 0;
+        b32 down = sampled[button] || quick;
+        b32 wentDown = press->Pressed && !input->Previous->Keys[keys[button]];
+        frame->Keys[keys[button]] = down ? 1 : 0;
         press->Pressed = false;
         press->Shown = quick;
-        if (quick && !placed)
+        if (wentDown && !placed)
         {
             frame->MouseX = press->X;
             frame->MouseY = press->YUp;

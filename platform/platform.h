@@ -123,8 +123,9 @@ enum
 };
 
 // A press the window's events brought since the last sample of the buttons,
-// kept so that a click released before that sample still counts. Shown: the
-// last frame showed such a click, so this frame shows the button up.
+// kept so that the frame that shows it shows it where it was made, and so
+// that a click released before that sample still counts. Shown: the last
+// frame showed such a click, so this frame shows the button up.
 struct NotedPress
 {
     b32 Pressed;

@@ -5,6 +5,9 @@
 
 // For the hook on Xlib's conversion of events as they are read.
 #include <X11/Xlibint.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 //~ Key identities
 
@@ -113,51 +116,92 @@ u32 VirtualKeyFromKeyEvent(XKeyEvent* event)
 
 // Xlib keeps the memory of every event it ever queued for later events and
 // never gives it back, so a flood of events the program has no use for (any
-// client may send them) is dropped as Xlib reads it from the connection,
-// before it takes a place in the queue. The pump's own events, and those the
-// backend waits for (MapNotify, DestroyNotify), pass.
+// client may send them, naming any window) is dropped as Xlib reads it from
+// the connection, before it takes a place in the queue. What passes is
+// decided by the event itself: its type, the windows it names and whether
+// another client sent it (send_event).
+//
+// For whoever adds code on this connection: these converters run for every
+// core event that reaches it, whoever asked for it, and what they drop never
+// reaches any queue. An input method's XFilterEvent (the client messages and
+// property changes of its own windows), selections (SelectionRequest,
+// SelectionNotify, PropertyNotify), drag and drop (client messages such as
+// XdndEnter naming the program's window) and a blocking XIfEvent or
+// XWindowEvent for an Expose would never get theirs; a blocking wait would
+// wait for ever. Such code must first let its events pass: add their types,
+// windows and messages to IsEventTheProgramUses, or use a connection of its
+// own, which these converters do not see. Extension events (XKB's, GLX's,
+// and GenericEvents, which their extension's cookie converter takes) never
+// come through here.
 static Bool (*CoreWireToEvent[LASTEvent])(Display*, XEvent*, xEvent*);
 
-static b32 IsUsedEventType(int type)
+// A window of the backend that the server has not destroyed yet.
+static b32 IsLiveProgramWindow(Window handle)
 {
-    switch (type)
+    X11Window* window = FindX11Window(handle);
+    return window && !window->Destroyed;
+}
+
+// The structure events name the window they are reported to (event) and
+// the one they are about (window). The program asks for them on its own
+// windows alone, so both are the program's in the server's own.
+static b32 IsStructureEventOfTheProgram(Window reportedTo, Window about, Bool sent)
+{
+    return !sent && IsLiveProgramWindow(reportedTo) && IsLiveProgramWindow(about);
+}
+
+// What the pump and the backend's own waits read, as they read it.
+static b32 IsEventTheProgramUses(const XEvent* event)
+{
+    switch (event->type)
     {
+    // Keys, also those another client sends to the window, as a typing tool
+    // does; only the server's own button events move the buttons.
     case KeyPress:
-    case KeyRelease:
+    case KeyRelease: return IsLiveProgramWindow(event->xkey.window);
     case ButtonPress:
-    case ButtonRelease:
-    case ClientMessage:
-    case MappingNotify:
-    case MapNotify:
+    case ButtonRelease: return !event->xbutton.send_event && IsLiveProgramWindow(event->xbutton.window);
+
+    // The map the window waits for when it opens, the unmap that ends a
+    // drag and the destroy that ends the window: the server's own only.
+    case MapNotify: return IsStructureEventOfTheProgram(event->xmap.event, event->xmap.window, event->xmap.send_event);
     case UnmapNotify:
+        return IsStructureEventOfTheProgram(event->xunmap.event, event->xunmap.window, event->xunmap.send_event);
     case DestroyNotify:
-    case GenericEvent: return true;
+        return IsStructureEventOfTheProgram(event->xdestroywindow.event, event->xdestroywindow.window,
+                                            event->xdestroywindow.send_event);
+
+    // Keyboard map changes name no window; only the server's are real.
+    case MappingNotify: return !event->xmapping.send_event;
+
+    // The one client message the window asked for (its WM_PROTOCOLS lists
+    // WM_DELETE_WINDOW alone): the window manager's close.
+    case ClientMessage:
+        return event->xclient.message_type == X11.WmProtocols && event->xclient.format == 32 &&
+               (Atom)event->xclient.data.l[0] == X11.WmDeleteWindow && IsLiveProgramWindow(event->xclient.window);
+
     default: return false;
     }
 }
 
 // Runs inside Xlib's read with the display locked: it converts the event as
-// Xlib would and makes no X call of its own.
+// Xlib would and makes no X call of its own; the backend's records it reads
+// are plain memory.
 static Bool FilterEventAsRead(Display* display, XEvent* event, xEvent* wire)
 {
+    X11.EventsRead += 1;
     int type = wire->u.u.type & 0x7F;
     if (!CoreWireToEvent[type] || !CoreWireToEvent[type](display, event, wire)) return False;
-    if (!IsUsedEventType(type)) return False;
-    // Only the server's own button events move the buttons, and the only
-    // client message the program answers is the window manager's close.
-    if ((type == ButtonPress || type == ButtonRelease) && event->xbutton.send_event) return False;
-    if (type == ClientMessage)
-        return event->xclient.message_type == X11.WmProtocols && FindX11Window(event->xclient.window) != nullptr;
-    return True;
+    return IsEventTheProgramUses(event) ? True : False;
 }
 
 void InstallEventFilters(Display* display)
 {
-    for (int type = KeyPress; type < LASTEvent; type += 1)
+    // GenericEvent keeps Xlib's own path: an extension's cookie converter
+    // takes its events before this table is asked, and Xlib queues none
+    // that no extension converts.
+    for (int type = KeyPress; type < GenericEvent; type += 1)
     {
-        // Kept as Xlib converts them: the keyboard map's changes, which
-        // Xlib's keyboard extension also watches, and extension events.
-        if (type == MappingNotify || type == GenericEvent) continue;
         CoreWireToEvent[type] = XESetWireToEvent(display, type, FilterEventAsRead);
     }
 }
@@ -275,11 +319,11 @@ static Bool IsEventOfThisPump(Display*, XEvent* event, XPointer handle)
 static void HandleEvent(InputState* input, PlatformWindow window, X11Window* native, XEvent* event,
                         PendingKeyboardMap* keyboardMap)
 {
-    // Keyboard map changes belong to no window; anything else naming another
-    // window is dropped here.
+    // Keyboard map changes belong to no window, and only the server's own
+    // change the map; anything else naming another window is dropped here.
     if (event->type == MappingNotify)
     {
-        NoteKeyboardMapChange(keyboardMap, &event->xmapping);
+        if (!event->xmapping.send_event) NoteKeyboardMapChange(keyboardMap, &event->xmapping);
         return;
     }
     if (event->xany.window != native->Handle) return;
@@ -324,6 +368,34 @@ static void HandleEvent(InputState* input, PlatformWindow window, X11Window* nat
     }
 }
 
+// After many events the pump gives back the memory that reading them took.
+// Each event read from the connection first takes a small block of the heap
+// of its own, freed once it is converted or dropped; and Xlib keeps the queue
+// place of every event taken from its queue for a later one, never freeing
+// it, so a flood of events the program takes (keys typed into the window by
+// another client, say) leaves as many places as were queued at once. The
+// places are freed (Xlib makes new ones as it needs them), then the freed
+// pages go back to the system.
+static void ReturnMemoryOfReadEvents()
+{
+    if (X11.EventsRead - X11.EventsReadAtLastTrim < 1024) return;
+    X11.EventsReadAtLastTrim = X11.EventsRead;
+    Display* display = X11.Connection;
+    LockDisplay(display);
+    _XQEvent* place = display->qfree;
+    display->qfree = nullptr;
+    UnlockDisplay(display);
+    while (place)
+    {
+        _XQEvent* next = place->next;
+        Xfree(place);
+        place = next;
+    }
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void PumpWindowMessages(InputState* input, PlatformWindow window)
 {
     SwapInputFrames(input);
@@ -347,4 +419,5 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
     }
     RefreshKeyboardMap(&keyboardMap);
     SettleHeldX11Errors();
+    ReturnMemoryOfReadEvents();
 }

@@ -49,6 +49,10 @@ struct X11State
     // The first request of the last read of the keyboard map: map changes
     // whose events carry an older serial are in the map already.
     unsigned long KeyboardMapReadSerial;
+    // Core events converted as they were read, and that count when the pump
+    // last gave the pages freed by reading them back to the system.
+    u64 EventsRead;
+    u64 EventsReadAtLastTrim;
     X11Window Windows[WindowRegistryCapacity];
     s32 WindowCount;
     // X errors: the count inside an error trap, Xlib's own handler for the
@@ -77,7 +81,9 @@ b32 ServerDestroyIsQueued(Window handle);
 // one that still exists. Run after the calls that read from the server.
 void SettleHeldX11Errors();
 
-// Drops the events the program has no use for as Xlib reads them.
+// Drops the events the program has no use for as Xlib reads them: those of
+// windows not its own, forged ones of the kinds only the server may send, and
+// client messages the window never asked for.
 void InstallEventFilters(Display* display);
 // The modifier bit that Num Lock sets, 0 when the keyboard has none.
 unsigned int FindNumLockMask(Display* display);

@@ -268,6 +268,11 @@ b32 OpenWindow(PlatformWindow* window, const char* title, const char* className,
                                            LeaveWindowMask | StructureNotifyMask);
     b32 created = EndX11ErrorTrap(trap) && handle != 0;
     if (!created) return false;
+    // Known before it is mapped: the events of windows the backend does not
+    // know are dropped as they are read, its MapNotify among them.
+    X11.Windows[X11.WindowCount] = X11Window{};
+    X11.Windows[X11.WindowCount].Handle = handle;
+    X11.WindowCount += 1;
 
     SetWindowNames(handle, title ? title : "", className ? className : "");
     SetDesktopProperties(handle);
@@ -275,10 +280,6 @@ b32 OpenWindow(PlatformWindow* window, const char* title, const char* className,
     XMapWindow(X11.Connection, handle);
     XSync(X11.Connection, False);
     WaitUntilMapped(handle);
-
-    X11.Windows[X11.WindowCount] = X11Window{};
-    X11.Windows[X11.WindowCount].Handle = handle;
-    X11.WindowCount += 1;
     window->Handle = OpaqueWindow(handle);
     return true;
 }

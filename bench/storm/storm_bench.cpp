@@ -1,11 +1,17 @@
 // Floods the program's window with events from another client, as any client
 // may, and reports per flood the longest frame (swap to swap, from the
-// preloaded swap-timing library) and the program's resident memory before
-// and after. Figures only: nothing here passes or fails.
+// preloaded swap-timing library) and the program's resident memory at the
+// start, at its peak and at the end. Figures only: nothing here passes or
+// fails.
 #include "bench/frame/swap_log.h"
 #include "tools/capture/capture.h"
 
 #include <X11/Xlib.h>
+// For a SendEvent request that Xlib's own XSendEvent will not make; its min
+// and max macros would break the standard headers.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <getopt.h>
@@ -21,18 +27,49 @@ struct StormOptions
 {
     const char* Program;
     const char* Shim;
-    int ForeignEvents;   // naming another window
+    int ForeignEvents;   // ClientMessages naming another window
     int ClientMessages;  // ordinary ones, of a type the program does not know
-    int MixedEvents;     // synthetic events of many types
+    int MixedEvents;     // synthetic events of many types naming the window
     int KeyboardChanges; // each followed by a press and release of the changed key
+    int CoreEvents;      // per core event type, naming another window
+    int Pings;           // WM_PROTOCOLS / _NET_WM_PING to the window
+    const char* Only;    // run only the floods whose name holds this
+};
+
+enum FloodKind
+{
+    FloodKind_Quiet,
+    FloodKind_ForeignClientMessages,
+    FloodKind_UnknownClientMessages,
+    FloodKind_Mixed,
+    FloodKind_Keyboard,
+    FloodKind_CoreType, // one core event type, every window field naming another XID
+    FloodKind_Ping,
+    FloodKind_Generic, // GenericEvent, which servers may refuse to send
+    FloodKind_OwnKeys, // key presses and releases sent to the window, naming it, as a typing tool sends them
 };
 
 struct StormPhase
 {
-    const char* Name;
+    char Name[48];
+    FloodKind Kind;
+    int EventType;
     int Events;
     s64 StartNs, EndNs; // from the first event sent to the program's settling
-    long RssBeforeKiB, RssAfterKiB;
+    long RssStartKiB, RssPeakKiB, RssEndKiB;
+    int Refused; // requests the server answered with an error
+    bool Ran;
+    int ExitCode;
+    double LongestFrameMs;
+};
+
+struct Storm
+{
+    CaptureSession* Session;
+    Display* Connection;
+    Window Target;
+    Window Foreign; // an XID that is not the program's: the window field of the floods
+    StormPhase* Phase;
 };
 
 static s64 NowNs()
@@ -58,21 +95,42 @@ static long ResidentKiB(pid_t pid)
     return kib;
 }
 
-static void SendClientMessages(Display* display, Window target, Window named, Atom type, int count)
+static void SampleResident(Storm* storm)
+{
+    long kib = ResidentKiB(storm->Session->Pid);
+    if (kib > storm->Phase->RssPeakKiB) storm->Phase->RssPeakKiB = kib;
+}
+
+// Sends one event many times, looking at the program's memory as it goes.
+static void SendMany(Storm* storm, XEvent* event, int count)
+{
+    for (int i = 0; i < count; i += 1)
+    {
+        XSendEvent(storm->Connection, storm->Target, False, NoEventMask, event);
+        if (i % 2000 == 1999)
+        {
+            XFlush(storm->Connection);
+            SampleResident(storm);
+        }
+    }
+}
+
+static void SendClientMessages(Storm* storm, Window named, Atom type, int count)
 {
     for (int i = 0; i < count; i += 1)
     {
         XEvent event = {};
         event.xclient.type = ClientMessage;
-        event.xclient.window = named ? named + (Window)i : target;
+        event.xclient.window = named ? named + (Window)i : storm->Target;
         event.xclient.message_type = type;
         event.xclient.format = 32;
         event.xclient.data.l[0] = i;
-        XSendEvent(display, target, False, NoEventMask, &event);
+        XSendEvent(storm->Connection, storm->Target, False, NoEventMask, &event);
+        if (i % 2000 == 1999) SampleResident(storm);
     }
 }
 
-static void SendMixedEvents(Display* display, Window target, int count)
+static void SendMixedEvents(Storm* storm, int count)
 {
     const int types[] = {Expose,       ConfigureNotify,  PropertyNotify, FocusIn,      FocusOut,
                          MotionNotify, EnterNotify,      LeaveNotify,    ButtonPress,  MapNotify,
@@ -82,28 +140,155 @@ static void SendMixedEvents(Display* display, Window target, int count)
     {
         XEvent event = {};
         event.type = types[i % typeCount];
-        event.xany.window = target;
-        if (event.type == DestroyNotify) event.xdestroywindow.event = event.xdestroywindow.window = target;
+        event.xany.window = storm->Target;
+        if (event.type == DestroyNotify) event.xdestroywindow.event = event.xdestroywindow.window = storm->Target;
         if (event.type == ClientMessage) event.xclient.format = 32;
-        XSendEvent(display, target, False, NoEventMask, &event);
+        XSendEvent(storm->Connection, storm->Target, False, NoEventMask, &event);
+        if (i % 2000 == 1999) SampleResident(storm);
     }
+}
+
+// The structure events name two windows: the one they are reported to
+// (xany.window) and the one they are about, at the same place in each.
+static bool NamesASecondWindow(int type)
+{
+    switch (type)
+    {
+    case CreateNotify:
+    case DestroyNotify:
+    case UnmapNotify:
+    case MapNotify:
+    case MapRequest:
+    case ReparentNotify:
+    case ConfigureNotify:
+    case ConfigureRequest:
+    case GravityNotify:
+    case CirculateNotify:
+    case CirculateRequest: return true;
+    default: return false;
+    }
+}
+
+// One core type, its window fields naming an XID that is not the
+// program's; a close request for that window among the client messages.
+static void SendForeignCoreEvents(Storm* storm, int type, int count)
+{
+    XEvent event = {};
+    event.type = type;
+    event.xany.window = storm->Foreign;
+    if (NamesASecondWindow(type)) event.xmap.window = storm->Foreign;
+    if (type == KeyPress || type == KeyRelease) event.xkey.keycode = XKeysymToKeycode(storm->Connection, XK_F3);
+    if (type == ButtonPress || type == ButtonRelease) event.xbutton.button = Button1;
+    if (type == ClientMessage)
+    {
+        event.xclient.message_type = XInternAtom(storm->Connection, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long)XInternAtom(storm->Connection, "WM_DELETE_WINDOW", False);
+    }
+    SendMany(storm, &event, count);
+}
+
+// The ping of a window manager that the window never asked for: its
+// WM_PROTOCOLS lists only WM_DELETE_WINDOW.
+static void SendPings(Storm* storm, int count)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = storm->Target;
+    event.xclient.message_type = XInternAtom(storm->Connection, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(storm->Connection, "_NET_WM_PING", False);
+    event.xclient.data.l[2] = (long)storm->Target;
+    SendMany(storm, &event, count);
+}
+
+// Keys the program takes, as a tool that types into a window sends them:
+// presses and releases of F3, naming the window itself.
+static void SendOwnKeys(Storm* storm, int count)
+{
+    XEvent event = {};
+    event.xkey.window = storm->Target;
+    event.xkey.root = DefaultRootWindow(storm->Connection);
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(storm->Connection, XK_F3);
+    for (int i = 0; i < count; i += 1)
+    {
+        event.type = i % 2 ? KeyRelease : KeyPress;
+        XSendEvent(storm->Connection, storm->Target, False, NoEventMask, &event);
+        if (i % 2000 == 1999) SampleResident(storm);
+    }
+}
+
+static int RefusedRequests;
+
+static int CountRefusal(Display*, XErrorEvent*)
+{
+    RefusedRequests += 1;
+    return 0;
+}
+
+// Xlib's XSendEvent cannot carry a GenericEvent, so the request is made by
+// hand. The X server may refuse it (a SendEvent holds 32 bytes of event, a
+// GenericEvent may be longer): the refusals are counted.
+static void SendGenericEvents(Storm* storm, int count)
+{
+    XSync(storm->Connection, False);
+    RefusedRequests = 0;
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(CountRefusal);
+    Display* dpy = storm->Connection; // the name GetReq uses
+    for (int i = 0; i < count; i += 1)
+    {
+        LockDisplay(dpy);
+        xSendEventReq* request;
+        GetReq(SendEvent, request);
+        request->propagate = False;
+        request->destination = (CARD32)storm->Target;
+        request->eventMask = 0;
+        memset(&request->event, 0, sizeof(request->event));
+        request->event.u.u.type = GenericEvent;
+        UnlockDisplay(dpy);
+        if (i % 2000 == 1999) SampleResident(storm);
+    }
+    XSync(storm->Connection, False);
+    XSetErrorHandler(previous);
+    storm->Phase->Refused = RefusedRequests;
 }
 
 // As xdotool types a key sym the keyboard lacks: the last key code (empty on
 // Xvfb) gets a key sym, then is pressed and released, again and again.
-static void SendKeyboardStorm(Display* display, int count)
+static void SendKeyboardStorm(Storm* storm, int count)
 {
     int first = 0, last = 0;
-    XDisplayKeycodes(display, &first, &last);
+    XDisplayKeycodes(storm->Connection, &first, &last);
     for (int i = 0; i < count; i += 1)
     {
         KeySym sym = i % 2 ? XK_F7 : XK_F6;
-        XChangeKeyboardMapping(display, last, 1, &sym, 1);
-        XTestFakeKeyEvent(display, (unsigned)last, True, CurrentTime);
-        XTestFakeKeyEvent(display, (unsigned)last, False, CurrentTime);
+        XChangeKeyboardMapping(storm->Connection, last, 1, &sym, 1);
+        XTestFakeKeyEvent(storm->Connection, (unsigned)last, True, CurrentTime);
+        XTestFakeKeyEvent(storm->Connection, (unsigned)last, False, CurrentTime);
     }
     KeySym none = NoSymbol;
-    XChangeKeyboardMapping(display, last, 1, &none, 1);
+    XChangeKeyboardMapping(storm->Connection, last, 1, &none, 1);
+}
+
+static void Flood(Storm* storm)
+{
+    StormPhase* phase = storm->Phase;
+    Atom unknownType = XInternAtom(storm->Connection, "LUMARIND_STORM", False);
+    switch (phase->Kind)
+    {
+    case FloodKind_Quiet: break;
+    case FloodKind_ForeignClientMessages:
+        SendClientMessages(storm, storm->Target + 0x100000, unknownType, phase->Events);
+        break;
+    case FloodKind_UnknownClientMessages: SendClientMessages(storm, 0, unknownType, phase->Events); break;
+    case FloodKind_Mixed: SendMixedEvents(storm, phase->Events); break;
+    case FloodKind_Keyboard: SendKeyboardStorm(storm, phase->Events); break;
+    case FloodKind_CoreType: SendForeignCoreEvents(storm, phase->EventType, phase->Events); break;
+    case FloodKind_Ping: SendPings(storm, phase->Events); break;
+    case FloodKind_Generic: SendGenericEvents(storm, phase->Events); break;
+    case FloodKind_OwnKeys: SendOwnKeys(storm, phase->Events); break;
+    }
 }
 
 // Swap log lines: enter, return and CPU times in nanoseconds.
@@ -131,41 +316,58 @@ static double LongestFrameMs(const std::vector<SwapRecord>& swaps, const StormPh
     return (double)longest / 1e6;
 }
 
-static void Usage(FILE* stream)
+static const char* const CoreEventNames[LASTEvent] = {
+    nullptr,          nullptr,          "KeyPress",         "KeyRelease",
+    "ButtonPress",    "ButtonRelease",  "MotionNotify",     "EnterNotify",
+    "LeaveNotify",    "FocusIn",        "FocusOut",         "KeymapNotify",
+    "Expose",         "GraphicsExpose", "NoExpose",         "VisibilityNotify",
+    "CreateNotify",   "DestroyNotify",  "UnmapNotify",      "MapNotify",
+    "MapRequest",     "ReparentNotify", "ConfigureNotify",  "ConfigureRequest",
+    "GravityNotify",  "ResizeRequest",  "CirculateNotify",  "CirculateRequest",
+    "PropertyNotify", "SelectionClear", "SelectionRequest", "SelectionNotify",
+    "ColormapNotify", "ClientMessage",  "MappingNotify",    "GenericEvent",
+};
+
+static void AddPhase(std::vector<StormPhase>* phases, const char* name, FloodKind kind, int type, int events)
 {
-    fprintf(stream, "usage: lumarind-storm-bench [--program PATH] [--foreign N] [--client-messages N] "
-                    "[--mixed N] [--keyboard N]\n");
+    StormPhase phase = {};
+    snprintf(phase.Name, sizeof(phase.Name), "%s", name);
+    phase.Kind = kind;
+    phase.EventType = type;
+    phase.Events = events;
+    phases->push_back(phase);
 }
 
-int main(int argc, char** argv)
+static std::vector<StormPhase> PlanPhases(const StormOptions& options)
 {
-    StormOptions options = {LUMARIND_STORM_PROGRAM, LUMARIND_STORM_SHIM, 100000, 20000, 20000, 2000};
-    const option longOptions[] = {
-        {"program", required_argument, nullptr, 'p'},
-        {"foreign", required_argument, nullptr, 'f'},
-        {"client-messages", required_argument, nullptr, 'c'},
-        {"mixed", required_argument, nullptr, 'm'},
-        {"keyboard", required_argument, nullptr, 'k'},
-        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
-    for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;)
+    std::vector<StormPhase> phases;
+    AddPhase(&phases, "quiet (no events)", FloodKind_Quiet, 0, 0);
+    AddPhase(&phases, "unknown ClientMessage, other XIDs", FloodKind_ForeignClientMessages, 0, options.ForeignEvents);
+    AddPhase(&phases, "unknown ClientMessage", FloodKind_UnknownClientMessages, 0, options.ClientMessages);
+    AddPhase(&phases, "mixed synthetic events", FloodKind_Mixed, 0, options.MixedEvents);
+    AddPhase(&phases, "keymap change + key press", FloodKind_Keyboard, 0, options.KeyboardChanges);
+    AddPhase(&phases, "WM_PROTOCOLS/_NET_WM_PING", FloodKind_Ping, 0, options.Pings);
+    for (int type = KeyPress; type < GenericEvent; type += 1)
     {
-        switch (c)
-        {
-        case 'p': options.Program = optarg; break;
-        case 'f': options.ForeignEvents = atoi(optarg); break;
-        case 'c': options.ClientMessages = atoi(optarg); break;
-        case 'm': options.MixedEvents = atoi(optarg); break;
-        case 'k': options.KeyboardChanges = atoi(optarg); break;
-        case 'h': Usage(stdout); return 0;
-        default: Usage(stderr); return 2;
-        }
+        char name[48];
+        snprintf(name, sizeof(name), "%s, another window", CoreEventNames[type]);
+        AddPhase(&phases, name, FloodKind_CoreType, type, options.CoreEvents);
     }
+    AddPhase(&phases, "GenericEvent (raw SendEvent)", FloodKind_Generic, GenericEvent, options.CoreEvents);
+    AddPhase(&phases, "key press/release naming the window", FloodKind_OwnKeys, 0, options.CoreEvents);
+    return phases;
+}
 
+// One flood against a program of its own, so that no flood inherits the
+// queue memory an earlier one left: the program starts and sits quiet for
+// three seconds (its memory still grows a little in the first ones), takes
+// the flood, draws frames and rests a second; then it closes and its swap log
+// gives the longest frame from the flood's first event on.
+static bool RunPhase(const StormOptions& options, StormPhase* phase)
+{
     char logPath[] = "/tmp/lumarind-storm-XXXXXX";
     int logFd = mkstemp(logPath);
-    if (logFd < 0) return 1;
+    if (logFd < 0) return false;
     close(logFd);
     char preload[4200], logVariable[200];
     snprintf(preload, sizeof(preload), "LD_PRELOAD=%s", options.Shim);
@@ -182,52 +384,104 @@ int main(int argc, char** argv)
     if (!StartCapture(&session, capture))
     {
         EndCapture(&session);
-        return 1;
+        unlink(logPath);
+        return false;
     }
-    Display* display = session.Display;
-    Window window = (Window)session.Window;
-    Atom unknownType = XInternAtom(display, "LUMARIND_STORM", False);
+    Storm storm = {};
+    storm.Session = &session;
+    storm.Connection = session.Display;
+    storm.Target = (Window)session.Window;
+    // An XID of this client's own range, which names no window of the program.
+    storm.Foreign = XAllocID(storm.Connection);
+    storm.Phase = phase;
     CaptureMove(&session, 900, 300);
-    CaptureWait(500);
+    CaptureWait(3000);
 
-    StormPhase phases[] = {
-        {"quiet (no events)", 0, 0, 0, 0, 0},
-        {"events naming another window", options.ForeignEvents, 0, 0, 0, 0},
-        {"ClientMessage", options.ClientMessages, 0, 0, 0, 0},
-        {"mixed synthetic events", options.MixedEvents, 0, 0, 0, 0},
-        {"keymap change + key press", options.KeyboardChanges, 0, 0, 0, 0},
-        // Once more: whatever the first floods left behind is reused.
-        {"events naming another window", options.ForeignEvents, 0, 0, 0, 0},
-        {"ClientMessage", options.ClientMessages, 0, 0, 0, 0},
-    };
-    const int phaseCount = (int)(sizeof(phases) / sizeof(phases[0]));
-    for (int p = 0; p < phaseCount; p += 1)
+    phase->RssStartKiB = phase->RssPeakKiB = ResidentKiB(session.Pid);
+    phase->StartNs = NowNs();
+    Flood(&storm);
+    XSync(storm.Connection, False);
+    SampleResident(&storm);
+    // Settled: frames drawn after the last event reached the server, then a
+    // second of rest.
+    CaptureWaitForFrames(&session, 3, 60000);
+    for (int rest = 0; rest < 1000; rest += 20)
     {
-        StormPhase& phase = phases[p];
-        phase.RssBeforeKiB = ResidentKiB(session.Pid);
-        phase.StartNs = NowNs();
-        if (p == 1 || p == 5) SendClientMessages(display, window, window + 0x100000, unknownType, phase.Events);
-        if (p == 2 || p == 6) SendClientMessages(display, window, 0, unknownType, phase.Events);
-        if (p == 3) SendMixedEvents(display, window, phase.Events);
-        if (p == 4) SendKeyboardStorm(display, phase.Events);
-        XSync(display, False);
-        // Settled: frames drawn after the last event reached the server.
-        CaptureWaitForFrames(&session, 3, 60000);
-        CaptureWait(1000);
-        phase.EndNs = NowNs();
-        phase.RssAfterKiB = ResidentKiB(session.Pid);
+        SampleResident(&storm);
+        CaptureWait(20);
     }
-    int exitCode = CloseCapture(&session);
+    phase->EndNs = NowNs();
+    phase->RssEndKiB = ResidentKiB(session.Pid);
+    if (phase->RssEndKiB > phase->RssPeakKiB) phase->RssPeakKiB = phase->RssEndKiB;
+
+    phase->ExitCode = CloseCapture(&session);
     EndCapture(&session);
     std::vector<SwapRecord> swaps = ReadSwapLog(logPath);
     unlink(logPath);
+    phase->LongestFrameMs = LongestFrameMs(swaps, *phase);
+    phase->Ran = true;
+    return phase->ExitCode == 0;
+}
 
-    printf("program: %s (exit code %d, %zu swaps logged)\n", options.Program, exitCode, swaps.size());
-    printf("%-32s %8s %14s %12s %12s\n", "flood", "events", "longest frame", "RSS before", "RSS after");
+static void Usage(FILE* stream)
+{
+    fprintf(stream, "usage: lumarind-storm-bench [--program PATH] [--foreign N] [--client-messages N] "
+                    "[--mixed N] [--keyboard N] [--core N] [--pings N] [--only TEXT]\n");
+}
+
+int main(int argc, char** argv)
+{
+    StormOptions options = {
+        LUMARIND_STORM_PROGRAM, LUMARIND_STORM_SHIM, 100000, 20000, 20000, 2000, 100000, 50000, nullptr};
+    const option longOptions[] = {
+        {"program", required_argument, nullptr, 'p'},
+        {"foreign", required_argument, nullptr, 'f'},
+        {"client-messages", required_argument, nullptr, 'c'},
+        {"mixed", required_argument, nullptr, 'm'},
+        {"keyboard", required_argument, nullptr, 'k'},
+        {"core", required_argument, nullptr, 'e'},
+        {"pings", required_argument, nullptr, 'g'},
+        {"only", required_argument, nullptr, 'o'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    for (int c; (c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1;)
+    {
+        switch (c)
+        {
+        case 'p': options.Program = optarg; break;
+        case 'f': options.ForeignEvents = atoi(optarg); break;
+        case 'c': options.ClientMessages = atoi(optarg); break;
+        case 'm': options.MixedEvents = atoi(optarg); break;
+        case 'k': options.KeyboardChanges = atoi(optarg); break;
+        case 'e': options.CoreEvents = atoi(optarg); break;
+        case 'g': options.Pings = atoi(optarg); break;
+        case 'o': options.Only = optarg; break;
+        case 'h': Usage(stdout); return 0;
+        default: Usage(stderr); return 2;
+        }
+    }
+
+    std::vector<StormPhase> phases = PlanPhases(options);
+    bool clean = true;
+    for (StormPhase& phase : phases)
+    {
+        if (options.Only && !strstr(phase.Name, options.Only)) continue;
+        if (!RunPhase(options, &phase)) clean = false;
+    }
+
+    printf("program: %s\n", options.Program);
+    printf("%-34s %8s %14s %10s %10s %10s %10s\n", "flood (each on a fresh program)", "events", "longest frame",
+           "RSS start", "RSS peak", "RSS end", "end-start");
     for (const StormPhase& phase : phases)
     {
-        printf("%-32s %8d %11.1f ms %8ld KiB %8ld KiB\n", phase.Name, phase.Events, LongestFrameMs(swaps, phase),
-               phase.RssBeforeKiB, phase.RssAfterKiB);
+        if (!phase.Ran) continue;
+        printf("%-34s %8d %11.1f ms %6.1f MiB %6.1f MiB %6.1f MiB %+6.2f MiB", phase.Name, phase.Events,
+               phase.LongestFrameMs, phase.RssStartKiB / 1024.0, phase.RssPeakKiB / 1024.0, phase.RssEndKiB / 1024.0,
+               (phase.RssEndKiB - phase.RssStartKiB) / 1024.0);
+        if (phase.Kind == FloodKind_Generic) printf("  (%d of them refused by the server)", phase.Refused);
+        if (phase.ExitCode != 0) printf("  (exit code %d)", phase.ExitCode);
+        printf("\n");
     }
-    return exitCode == 0 ? 0 : 1;
+    return clean ? 0 : 1;
 }

@@ -177,6 +177,17 @@ E2eScreenPoint ProjectWorldPoint(const float eye[3], const float point[3], int w
     return screen;
 }
 
+void OrbitEye(const float eye[3], int dx, int dy, float turned[3])
+{
+    double a = 0.01 * dy, b = 0.01 * dx;
+    double x0 = eye[0], y0 = eye[1], z0 = eye[2];
+    double y1 = cos(a) * y0 - sin(a) * z0;
+    double z1 = sin(a) * y0 + cos(a) * z0;
+    turned[0] = (float)(cos(b) * x0 - sin(b) * z1);
+    turned[1] = (float)y1;
+    turned[2] = (float)(sin(b) * x0 + cos(b) * z1);
+}
+
 E2eRect ProjectWorldBox(const float eye[3], float lo, float hi, int width, int height)
 {
     E2eRect box = {1e9f, 1e9f, -1e9f, -1e9f};

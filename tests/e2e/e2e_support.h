@@ -61,6 +61,11 @@ E2eScreenPoint ProjectWorldPoint(const float eye[3], const float point[3], int w
 // Screen box around the world box [lo, hi]^3 for that camera.
 E2eRect ProjectWorldBox(const float eye[3], float lo, float hi, int width, int height);
 
+// Where an orbit drag of (dx, dy) pixels takes a camera that was at `eye` when
+// the button went down: dy turns it about the x axis, then dx about the y
+// axis, 0.01 radians per pixel. `turned` may be `eye`.
+void OrbitEye(const float eye[3], int dx, int dy, float turned[3]);
+
 // The eight node positions of the demo cube (its base corners).
 extern const float CubeNodes[8][3];
 

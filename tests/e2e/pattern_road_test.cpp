@@ -174,6 +174,57 @@ class PatternRoad : public LumarindRun
         return before;
     }
 
+    // Presses made at one place, the pointer already elsewhere when the
+    // program's next frame looks; each press is held on or released at once.
+    // What the window shows must follow from the press place alone: a row
+    // for a press on "Sine", and a camera turned by the whole way from a
+    // press above the panels' floor.
+    void PlayPressPlaces(bool held)
+    {
+        struct Case
+        {
+            const char* Name;
+            int PressX, PressY;
+            int MovedX, MovedY;
+        };
+        E2eRect sine = LibraryButtonRect(LineHeight, 0);
+        int sineX = (int)((sine.MinX + sine.MaxX) / 2), sineY = (int)((sine.MinY + sine.MaxY) / 2);
+        // Just above the 200-pixel floor, so that the camera turns little;
+        // right of the panels, below that floor, where no widget is.
+        const int above = 205, clearX = Width - 60;
+        const Case cases[] = {
+            {"pressed above the panels, moved onto Sine", sineX, above, sineX, sineY},
+            {"pressed on Sine, moved off it above the panels", sineX, sineY, sineX, above},
+            {"pressed below the floor, moved above it", clearX, 100, clearX, above},
+            {"pressed above the floor, moved below it", clearX, above, clearX, 190},
+        };
+        float eye[3] = {DefaultEye[0], DefaultEye[1], DefaultEye[2]};
+        Grab();
+        int rows = ListedRows();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.Name);
+            ASSERT_TRUE(CapturePressAndMove(&Session, c.PressX, c.PressY, c.MovedX, c.MovedY, !held));
+            int endX = c.MovedX, endY = c.MovedY;
+            if (held)
+            {
+                // Held on, 30 pixels further: a drag latched where the
+                // pointer first was would turn the camera by these alone.
+                endX += 30;
+                ASSERT_TRUE(CaptureMove(&Session, endX, endY));
+                CaptureWaitForFrames(&Session, 3);
+                CaptureRelease(&Session);
+            }
+            // A click released at once has not moved while down.
+            if (held && c.PressY > 200) OrbitEye(eye, endX - c.PressX, endY - c.PressY, eye);
+            Settle();
+            int before = rows;
+            rows = ListedRows();
+            EXPECT_EQ(rows - before, c.PressX == sineX && c.PressY == sineY ? 1 : 0) << "rows added";
+            ExpectNodesAt(eye);
+        }
+    }
+
     float LineHeight = 0;
 };
 
@@ -331,6 +382,20 @@ TEST_F(PatternRoad, SliderDragReleasedOutsideTheWindowEnds)
     CaptureWaitForFrames(&Session, 3);
     Settle();
     EXPECT_NEAR(SliderFillRows(), released, 1.5) << "the slider after its drag was released outside the window";
+}
+
+//~ A press counts where it was made, wherever the pointer goes before the next frame
+
+TEST_F(PatternRoad, APressHeldCountsWhereItWasMadeWhereverThePointerWentBeforeTheFrame)
+{
+    Begin();
+    PlayPressPlaces(true);
+}
+
+TEST_F(PatternRoad, AClickReleasedAtOnceCountsWhereItWasMadeWhereverThePointerWentBeforeTheFrame)
+{
+    Begin();
+    PlayPressPlaces(false);
 }
 
 // Where another client takes the clicks made over the Library panel.

@@ -25,63 +25,7 @@ static void ExpectedClientSize(int* width, int* height)
     if (size) sscanf(size, "%dx%d", width, height);
 }
 
-class ProgramRun : public LumarindRun
-{
-  protected:
-    // Every node's yellow square shows where the camera at `eye` puts it, and
-    // no yellow shows anywhere else. Lights (drawn later) may pass over a node
-    // for a moment, so a node counts as seen when a few looks find it once.
-    void ExpectNodesAt(const float eye[3])
-    {
-        E2eScreenPoint expected[8];
-        for (int k = 0; k < 8; k += 1)
-        {
-            expected[k] = ProjectWorldPoint(eye, CubeNodes[k], Width, Height);
-            ASSERT_TRUE(expected[k].Visible) << "node " << k;
-        }
-        bool seen[8] = {};
-        int strays = 0;
-        int strayX = 0, strayY = 0;
-        for (int look = 0; look < 6; look += 1)
-        {
-            Grab();
-            for (int y = 0; y < Height; y += 1)
-            {
-                for (int x = 0; x < Width; x += 1)
-                {
-                    // The projected marker (cyan, drawn last) may sit on node 0
-                    // and hide its square.
-                    CapturePixel p = CapturePixelAt(Image, x, y);
-                    bool cyan = p.r < 3 && p.g > 252 && p.b > 252;
-                    if (ClassifyPixel(p) != E2eColor_Yellow && !cyan) continue;
-                    int nearest = 0;
-                    float nearestDistance = 1e9f;
-                    for (int k = 0; k < 8; k += 1)
-                    {
-                        float distance = hypotf((float)x + 0.5f - expected[k].X, (float)y + 0.5f - expected[k].Y);
-                        if (distance < nearestDistance) nearestDistance = distance, nearest = k;
-                    }
-                    if (cyan)
-                    {
-                        if (nearest == 0 && nearestDistance <= 4) seen[0] = true;
-                        continue;
-                    }
-                    if (nearestDistance <= 4) seen[nearest] = true;
-                    else if (nearestDistance > 6) strays += 1, strayX = x, strayY = y;
-                }
-            }
-            bool all = true;
-            for (bool s : seen) all = all && s;
-            if (all) break;
-            CaptureWait(150);
-        }
-        for (int k = 0; k < 8; k += 1)
-        {
-            EXPECT_TRUE(seen[k]) << "node " << k << " expected at (" << expected[k].X << ", " << expected[k].Y << ")";
-        }
-        EXPECT_EQ(strays, 0) << "yellow away from every node, e.g. at (" << strayX << ", " << strayY << ")";
-    }
-};
+using ProgramRun = LumarindRun;
 
 TEST_F(ProgramRun, OpensItsWindowAndDrawsTheCubeAndTheStatusLines)
 {

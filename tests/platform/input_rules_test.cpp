@@ -293,7 +293,7 @@ static void RunPressFrames(InputState* input, const PressFrame* frames, s32 coun
     }
 }
 
-TEST_F(InputRules, ClickReleasedBeforeTheSampleIsDownForOneFrameAtItsPress)
+TEST_F(InputRules, APressIsSeenWhereItWasMadeInTheFrameThatShowsItHeldOrNot)
 {
     // clang-format off
     const PressFrame frames[] = {
@@ -307,26 +307,31 @@ TEST_F(InputRules, ClickReleasedBeforeTheSampleIsDownForOneFrameAtItsPress)
         {3, 60, 70,  0, 92, 97,  0, 0,  92, 97,  30, 40},
         {0, 0, 0,    0, 93, 98,  1, 1,  60, 70,  60, 70},
         {0, 0, 0,    0, 93, 98,  0, 0,  93, 98,  60, 70},
-        // A press still held at the sample is as it always was: down at the
-        // pointer, latched there, down without going down after.
+        // A press still held at the sample goes down where it was made too,
+        // and the drag latches there; the frames after follow the pointer.
         {1, 10, 20,  0, 93, 98,  0, 0,  93, 98,  60, 70},
-        {0, 0, 0,    1, 11, 21,  1, 1,  11, 21,  11, 21},
-        {0, 0, 0,    1, 15, 25,  1, 0,  15, 25,  11, 21},
+        {0, 0, 0,    1, 11, 21,  1, 1,  10, 20,  10, 20},
+        {0, 0, 0,    1, 15, 25,  1, 0,  15, 25,  10, 20},
         // Released: up at the next sample.
-        {0, 0, 0,    0, 16, 26,  0, 0,  16, 26,  11, 21},
+        {0, 0, 0,    0, 16, 26,  0, 0,  16, 26,  10, 20},
+        // Three presses in one frame, the last still held: one, at the first.
+        {3, 80, 90,  0, 16, 26,  0, 0,  16, 26,  10, 20},
+        {0, 0, 0,    1, 17, 27,  1, 1,  80, 90,  80, 90},
+        {0, 0, 0,    0, 17, 27,  0, 0,  17, 27,  80, 90},
         // Two quick clicks a frame apart are two presses: the second waits
         // for the frame after the first one's up frame.
-        {1, 40, 50,  0, 16, 26,  0, 0,  16, 26,  11, 21},
+        {1, 40, 50,  0, 16, 26,  0, 0,  16, 26,  80, 90},
         {1, 45, 55,  0, 16, 26,  1, 1,  40, 50,  40, 50},
         {0, 0, 0,    0, 16, 26,  0, 0,  16, 26,  40, 50},
         {0, 0, 0,    0, 16, 26,  1, 1,  45, 55,  45, 55},
         {0, 0, 0,    0, 16, 26,  0, 0,  16, 26,  45, 55},
-        // A press held right after a quick click goes down a frame later.
+        // A press held right after a quick click goes down a frame later,
+        // where it was made.
         {1, 20, 30,  0, 16, 26,  0, 0,  16, 26,  45, 55},
         {1, 21, 31,  0, 16, 26,  1, 1,  20, 30,  20, 30},
         {0, 0, 0,    1, 22, 32,  0, 0,  22, 32,  20, 30},
-        {0, 0, 0,    1, 23, 33,  1, 1,  23, 33,  23, 33},
-        {0, 0, 0,    0, 23, 33,  0, 0,  23, 33,  23, 33},
+        {0, 0, 0,    1, 23, 33,  1, 1,  21, 31,  21, 31},
+        {0, 0, 0,    0, 23, 33,  0, 0,  23, 33,  21, 31},
     };
     // clang-format on
     RunPressFrames(&Input, frames, (s32)(sizeof(frames) / sizeof(frames[0])));

@@ -310,6 +310,23 @@ bool CaptureDrag(CaptureSession* session, int x0, int y0, int x1, int y1)
     return true;
 }
 
+bool CapturePressAndMove(CaptureSession* session, int x0, int y0, int x1, int y1, bool release)
+{
+    if (!CaptureMove(session, x0, y0)) return false;
+    WaitAfterMove(session);
+    // The program's next request waits for the ungrab, and by then the
+    // server has taken the fake input: XTest handles it within its request.
+    XGrabServer(session->Display);
+    XTestFakeButtonEvent(session->Display, 1, True, CurrentTime);
+    bool moved = CaptureMove(session, x1, y1);
+    if (release) XTestFakeButtonEvent(session->Display, 1, False, CurrentTime);
+    XUngrabServer(session->Display);
+    XSync(session->Display, False);
+    if (session->Animated) CaptureWaitForFrames(session, 3);
+    else CaptureWait(50);
+    return moved;
+}
+
 static bool PointerIsInside(CaptureSession* session)
 {
     Window root, child;

@@ -92,6 +92,11 @@ bool CaptureClick(CaptureSession* session, int x, int y);
 bool CaptureQuickClicks(CaptureSession* session, int x, int y, int count = 1);
 // Press at (x0, y0), move to (x1, y1) in a few steps across frames, release.
 bool CaptureDrag(CaptureSession* session, int x0, int y0, int x1, int y1);
+// Press at (x0, y0) and move to (x1, y1), then release there when `release`,
+// all before the program can look at the pointer again: the server takes no
+// other client's request meanwhile. So the frame that first sees the press
+// finds the pointer already at (x1, y1). Returns once frames have run after.
+bool CapturePressAndMove(CaptureSession* session, int x0, int y0, int x1, int y1, bool release);
 // A key by its X key sym name ("Escape", "a", "Return"): the window gets the
 // focus and the pointer is moved inside it first if it is not there yet.
 bool CaptureKey(CaptureSession* session, const char* name);
