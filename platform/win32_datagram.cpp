@@ -160,4 +160,45 @@ void CloseDatagramDestination(DatagramDestination* destination)
     destination->Socket = -1;
 }
 
-void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize) { DescribeSystemError(error, buffer, bufferSize); }
+// The titles of the Windows Sockets error codes, for a system whose message
+// table has no text for one (Wine has none for most).
+static const struct
+{
+    s32 Error;
+    const char* Words;
+} WinsockTitles[] = {
+    {WSAEACCES, "Permission denied"},
+    {WSAEMSGSIZE, "Message too long"},
+    {WSAEAFNOSUPPORT, "Address family not supported by protocol family"},
+    {WSAEADDRNOTAVAIL, "Cannot assign requested address"},
+    {WSAENETDOWN, "Network is down"},
+    {WSAENETUNREACH, "Network is unreachable"},
+    {WSAENETRESET, "Network dropped connection on reset"},
+    {WSAECONNRESET, "Connection reset by peer"},
+    {WSAENOBUFS, "No buffer space available"},
+    {WSAECONNREFUSED, "Connection refused"},
+    {WSAEHOSTDOWN, "Host is down"},
+    {WSAEHOSTUNREACH, "No route to host"},
+    {WSAHOST_NOT_FOUND, "Host not found"},
+    {WSATRY_AGAIN, "Nonauthoritative host not found"},
+    {WSANO_RECOVERY, "This is a nonrecoverable error"},
+    {WSANO_DATA, "Valid name, no data record of requested type"},
+};
+
+void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize)
+{
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)error, 0,
+                                  buffer, bufferSize, nullptr);
+    if (length > 0)
+    {
+        DescribeSystemError(error, buffer, bufferSize);
+        return;
+    }
+    for (const auto& title : WinsockTitles)
+    {
+        if (title.Error != error) continue;
+        snprintf(buffer, bufferSize, "%s", title.Words);
+        return;
+    }
+    DescribeSystemError(error, buffer, bufferSize);
+}

@@ -855,6 +855,11 @@ TEST(Win32Datagrams, AGroupWithoutARouteIsUnreachable)
     s32 error = 0;
     EXPECT_EQ(SendDatagram(&destination, packet, sizeof(packet), &error), DatagramResult_Failed);
     EXPECT_EQ(error, WSAENETUNREACH);
+    // Words, also where the system's message table has none for the error.
+    char words[256] = "";
+    DescribeNetworkError(error, words, sizeof(words));
+    EXPECT_GT(strlen(words), 5u);
+    EXPECT_EQ(strstr(words, "10051"), nullptr) << words;
     CloseDatagramDestination(&destination);
 }
 
