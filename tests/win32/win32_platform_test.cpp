@@ -330,6 +330,8 @@ TEST_F(Win32Pump, CtrlCClosesTheWindowAtTheNextPumpAsItsCloseBoxDoes)
     EXPECT_EQ(Closes, 1);
     EXPECT_FALSE(IsWindow(Native(Window)));
     EXPECT_TRUE(TakeQuitMessage());
+    // The tests after it run without a console, as before it.
+    FreeConsole();
 }
 
 TEST_F(Win32Pump, KeyMessagesSetAndClearTheirEntries)
