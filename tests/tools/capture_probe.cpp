@@ -1,6 +1,7 @@
 // A stand-in program for the capture library's own tests: a plain Xlib window
 // "Lumarind" that paints known rectangles, prints what input reaches it and
-// exits with the code in CAPTURE_PROBE_EXIT when its window is closed.
+// exits with the code in CAPTURE_PROBE_EXIT when its window is closed. Given
+// arguments, it first prints them on one line, "args" and each in brackets.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -12,8 +13,15 @@ enum
     ProbeHeight = 240
 };
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+    {
+        printf("args");
+        for (int i = 1; i < argc; i += 1) printf(" [%s]", argv[i]);
+        printf("\n");
+        fflush(stdout);
+    }
     Display* display = XOpenDisplay(nullptr);
     if (!display)
     {

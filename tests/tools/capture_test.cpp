@@ -115,6 +115,31 @@ TEST(Capture, CloseReportsTheProgramsExitCode)
     unsetenv("CAPTURE_PROBE_EXIT");
 }
 
+// The program's arguments come after the program, also behind a launcher
+// (env here, which runs the probe with the words after it), each one word.
+TEST(Capture, TheProgramsArgumentsFollowTheProgramAlsoBehindALauncher)
+{
+    for (bool launcher : {false, true})
+    {
+        SCOPED_TRACE(launcher ? "behind env" : "direct");
+        CaptureOptions options = ProbeOptions();
+        if (launcher)
+        {
+            options.Launcher[0] = "env";
+            options.Launcher[1] = "PROBE_MARK=1";
+            options.LauncherCount = 2;
+        }
+        options.Arguments[0] = "--sacn=127.0.0.1";
+        options.Arguments[1] = "two words";
+        options.ArgumentCount = 2;
+        CaptureSession session = {};
+        ASSERT_TRUE(StartCapture(&session, options));
+        EXPECT_STREQ(CaptureOutput(&session), "args [--sacn=127.0.0.1] [two words]\n");
+        EXPECT_EQ(CloseCapture(&session), 0);
+        EndCapture(&session);
+    }
+}
+
 TEST(Capture, AProgramThatCannotRunIsReportedWithoutWaiting)
 {
     CaptureOptions options = ProbeOptions();

@@ -40,10 +40,11 @@ static bool ReapChild(CaptureSession* session, bool block)
 
 static bool LaunchProgram(CaptureSession* session, const CaptureOptions& options)
 {
-    const char* argv[CaptureMaxArguments + 2] = {};
+    const char* argv[2 * CaptureMaxArguments + 2] = {};
     int argc = 0;
     for (int i = 0; i < options.LauncherCount && i < CaptureMaxArguments; i += 1) argv[argc++] = options.Launcher[i];
     argv[argc++] = options.Program;
+    for (int i = 0; i < options.ArgumentCount && i < CaptureMaxArguments; i += 1) argv[argc++] = options.Arguments[i];
     argv[argc] = nullptr;
 
     pid_t parent = getpid();

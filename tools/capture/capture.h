@@ -26,6 +26,10 @@ struct CaptureOptions
     const char* Launcher[CaptureMaxArguments];
     int LauncherCount;
     const char* Program;
+    // The program's own arguments, passed after it (after the launcher's
+    // words and the program when there is a launcher).
+    const char* Arguments[CaptureMaxArguments];
+    int ArgumentCount;
     const char* WindowName;       // "Lumarind" when null
     int StartTimeoutMilliseconds; // for the window and its first frame; 20000 when 0
     int ScreenWidth;              // of the private X server; 1280 x 1024 when 0

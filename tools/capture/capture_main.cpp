@@ -18,6 +18,7 @@ static const char Usage[] =
     "options:\n"
     "  --program PATH     the program to run (default: lumarind next to this tool)\n"
     "  --launcher WORD    a word put before the program, e.g. --launcher wine; repeat for more words\n"
+    "  --arg WORD         an argument given to the program, e.g. --arg --sacn=127.0.0.1; repeat for more\n"
     "  --steps FILE       read steps from FILE (words as below, '#' starts a comment), before the\n"
     "                     steps given on the command line\n"
     "  --timeout MS       how long to wait for the window and its first drawing (default 20000)\n"
@@ -113,6 +114,8 @@ int main(int argc, char** argv)
         else if (strcmp(option, "--steps") == 0) stepsFile = value;
         else if (strcmp(option, "--launcher") == 0 && options.LauncherCount < CaptureMaxArguments)
             options.Launcher[options.LauncherCount++] = value;
+        else if (strcmp(option, "--arg") == 0 && options.ArgumentCount < CaptureMaxArguments)
+            options.Arguments[options.ArgumentCount++] = value;
         else if (strcmp(option, "--timeout") == 0 && atoi(value) > 0) options.StartTimeoutMilliseconds = atoi(value);
         else if (strcmp(option, "--screen") == 0 &&
                  sscanf(value, "%dx%d", &options.ScreenWidth, &options.ScreenHeight) == 2 && options.ScreenWidth > 0 &&
