@@ -111,6 +111,8 @@ void StartLumarind(LumarindState* app)
     memset(&app->Patterns, 0, sizeof(app->Patterns));
     InitPatternSystem(&app->Patterns, PatternCapacity, ControlCapacity, &app->PermanentArena);
 
+    if (LightOutputActive(&app->Output)) OpenLightOutput(&app->Output, app->DemoCube.LightCount, &app->PermanentArena);
+
     FrameTiming* timing = &app->Timing;
     timing->TargetFrameRate = TargetFrameRate;
     timing->TargetFrameTime = 1.0f / (f32)timing->TargetFrameRate;
@@ -163,7 +165,10 @@ void RunLumarindFrame(LumarindState* app)
     AnimateDemoCube(&app->DemoCube, t);
     UpdateOrbitCamera(&app->ViewCamera, &app->Input, &app->OrbitStartPosition);
     UpdatePatternControls(&app->Patterns, dt);
-    StepSequencer(&app->Patterns, dt);
+    // The packets carry exactly the colours this frame draws, and go only on
+    // frames whose pattern coloured the lights.
+    if (StepSequencer(&app->Patterns, dt) && LightOutputActive(&app->Output))
+        SendLightOutput(&app->Output, &app->DemoCube, t);
 
     Begin3DFrame(*app->Window, app->ViewCamera);
     DrawAxisMarkers();
@@ -179,16 +184,39 @@ void RunLumarindFrame(LumarindState* app)
     PaceFrame(timing, *app->Window);
 }
 
-int RunLumarind()
+b32 TakeCommandLine(int count, char** words, LumarindState* app, int* exitCode)
+{
+    CommandLine line;
+    ParseCommandLine(count, words, &line);
+    *exitCode = 0;
+    if (line.Action == CommandLine_Help || line.Action == CommandLine_Version)
+    {
+        fputs(line.Action == CommandLine_Help ? UsageText : VersionText, stdout);
+        fflush(stdout);
+        return false;
+    }
+    // Hosts are resolved once, here, so that one that does not resolve stops
+    // the program before its window opens.
+    if (line.Action == CommandLine_Run && ResolveLightOutputs(&line, &app->Output, line.Problem, sizeof(line.Problem)))
+        return true;
+    fprintf(stderr, "%s\n%s\n", line.Problem, TryHelpLine);
+    *exitCode = 2;
+    return false;
+}
+
+int RunLumarind(int count, char** words)
 {
     // The state lives for the whole run and is never released; static storage
     // keeps it off the stack.
     static LumarindState app;
     memset(&app, 0, sizeof(app));
+    int exitCode = 0;
+    if (!TakeCommandLine(count, words, &app, &exitCode)) return exitCode;
     StartLumarind(&app);
     while (Running)
     {
         RunLumarindFrame(&app);
     }
+    if (LightOutputActive(&app.Output)) EndLightOutput(&app.Output);
     return 0;
 }

@@ -2,6 +2,7 @@
 // that the loop can be driven frame by frame against stand-in platform calls.
 #pragma once
 
+#include "app/light_output.h"
 #include "foundation/arena.h"
 #include "foundation/matrix.h"
 #include "patterns/patterns.h"
@@ -32,6 +33,7 @@ struct LumarindState
     Sculpture DemoCube;
     PatternSystem Patterns;
     FrameTiming Timing;
+    LightOutput Output; // nothing is active without an output option
 };
 
 enum
@@ -44,6 +46,10 @@ enum
     FontAtlasSize = 512
 };
 
+// Reads the command line into app->Output, before anything else: false when
+// the program is to exit at once with *exitCode (after --help, --version or
+// a bad command line, whose line is on standard error).
+b32 TakeCommandLine(int count, char** words, LumarindState* app, int* exitCode);
 // Builds everything in start-up order; sets Running last.
 void StartLumarind(LumarindState* app);
 // One whole frame: input, animation, drawing, present and pacing.

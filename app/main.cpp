@@ -1,4 +1,10 @@
-// Entry point. The command line is ignored.
+// Entry point: the program's arguments, in UTF-8 on every system.
 #include "app/lumarind.h"
 
-int main() { return RunLumarind(); }
+int main(int argc, char** argv)
+{
+    int count = 0;
+    char** words = nullptr;
+    ReadProgramArguments(argc, argv, &count, &words);
+    return RunLumarind(count, words);
+}

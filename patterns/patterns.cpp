@@ -110,9 +110,9 @@ void UpdatePatternControls(PatternSystem* system, f32 dt)
     }
 }
 
-void StepSequencer(PatternSystem* system, f32 dt)
+b32 StepSequencer(PatternSystem* system, f32 dt)
 {
-    if (system->Current < 0) return;
+    if (system->Current < 0) return false;
 
     system->StepTimer = system->StepTimer + dt;
     if (system->StepTimer >= system->StepDuration)
@@ -127,5 +127,7 @@ void StepSequencer(PatternSystem* system, f32 dt)
     {
         ActivePattern* pattern = &system->Patterns[system->Current];
         pattern->Kind->Update(pattern->Sculpture, pattern->State, dt);
+        return true;
     }
+    return false;
 }

@@ -77,4 +77,5 @@ void SelectPattern(s32 index, PatternSystem* system);
 void RegisterOscillatorControl(Oscillator* oscillator, s32 mode, f32 period, s32 patternId, PatternSystem* system);
 void AdvanceOscillator(Oscillator* oscillator, f32 dt);
 void UpdatePatternControls(PatternSystem* system, f32 dt);
-void StepSequencer(PatternSystem* system, f32 dt);
+// True when a pattern's update coloured the lights.
+b32 StepSequencer(PatternSystem* system, f32 dt);

@@ -1,6 +1,7 @@
 // Everything the rest of the program may ask of the operating system: the
 // window and its OpenGL context, the input state and message pump, the clock,
-// sleep and whole-file reading. No native type appears here; native handles
+// sleep, whole-file reading, the program's arguments, random bytes and UDP
+// datagrams sent out. No native type appears here; native handles
 // are opaque integers. What the backends and the portable platform code offer
 // each other is in backend_provides.h (what each backend implements) and
 // backend_calls.h (the shared rules that backends call), which only platform/
@@ -205,3 +206,62 @@ struct ProgramPlaces
 // path is its own one place.
 void FindProgramPlaces(const char* path, ProgramPlaces* places);
 void FreeFileContents(FileContents* contents);
+
+//~ The program's arguments
+
+// The program's arguments in UTF-8, the program's name first. On POSIX they
+// are main's own; on Win32 they are read from the wide command line, so that
+// an argument outside the ANSI code page arrives as it was typed. The words
+// live for the whole run.
+void ReadProgramArguments(int mainCount, char** mainWords, int* count, char*** words);
+
+//~ Random bytes
+
+// Fills `buffer` from the system's random source; false when it cannot.
+b32 ReadSystemRandom(u8* buffer, u32 size);
+
+//~ Datagrams out
+
+enum
+{
+    NetworkAddressCapacity = 32, // a socket address, IPv4 or IPv6, as the system lays it
+    NetworkAddressTextSize = 64
+};
+
+// Where a stream of UDP datagrams goes (a record of alignment 1, so that the
+// arena can hold it: the address is copied out before it is read). Its socket is opened by the first
+// send and again after a send found none: non-blocking, never bound to a
+// port of its own choice and never read. A unicast destination's socket is
+// connected, so that the system reports a refusal (an ICMP port unreachable)
+// on a later send; a multicast group's is not, and each datagram is sent to
+// the group.
+struct DatagramDestination
+{
+    u8 Address[NetworkAddressCapacity];
+    u32 AddressSize;
+    char Text[NetworkAddressTextSize]; // the numeric address, as "192.0.2.7" or "::1"
+    b32 AllowBroadcast;                // a broadcast address may be sent to
+    intptr_t Socket;                   // the native socket; -1 while none is open
+} LUM_PACKED;
+
+enum DatagramResult
+{
+    DatagramResult_Sent,
+    DatagramResult_Dropped, // the socket could not take it without waiting: lost, not an error
+    DatagramResult_Failed,  // the system's error number says why
+};
+
+// Resolves `host` (a name, an IPv4 or an IPv6 address) once, with
+// getaddrinfo, and takes its first address. False with the resolver's own
+// words in `problem` when it does not resolve.
+b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, DatagramDestination* destination, char* problem,
+                        u32 problemSize);
+// An IPv4 destination from its four octets, for the groups of a multicast.
+void SetIpv4Destination(DatagramDestination* destination, const u8* address, u16 port);
+// Sends one datagram now, never waiting. A socket that cannot be opened or
+// connected fails as a send does, and is tried again by the next send.
+DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u32 size, s32* error);
+void CloseDatagramDestination(DatagramDestination* destination);
+// The system's own words for a network error number (errno on POSIX, a
+// WSA error on Win32), without a trailing full stop.
+void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize);

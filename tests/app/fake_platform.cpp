@@ -143,3 +143,75 @@ b32 ReadFileContents(OpenedFile file, FileContents* contents)
 void CloseOpenedFile(OpenedFile file) { (void)file; }
 
 void WriteConsoleLine(const char* line, u32 length) { fwrite(line, 1, length, stdout); }
+
+//~ The program's arguments, random bytes and datagrams
+
+void ReadProgramArguments(int mainCount, char** mainWords, int* count, char*** words)
+{
+    *count = mainCount;
+    *words = mainWords;
+}
+
+b32 ReadSystemRandom(u8* buffer, u32 size)
+{
+    for (u32 i = 0; i < size; i += 1) buffer[i] = (u8)(Fake.RandomSeed + i);
+    return 1;
+}
+
+b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, DatagramDestination* destination, char* problem,
+                        u32 problemSize)
+{
+    memset(destination, 0, sizeof(*destination));
+    destination->Socket = -1;
+    destination->AllowBroadcast = allowBroadcast;
+    if (strstr(host, ".invalid"))
+    {
+        snprintf(problem, problemSize, "no such host");
+        return 0;
+    }
+    memcpy(destination->Address, &port, sizeof(port));
+    destination->AddressSize = sizeof(port);
+    snprintf(destination->Text, sizeof(destination->Text), "%s", host);
+    return 1;
+}
+
+void SetIpv4Destination(DatagramDestination* destination, const u8* address, u16 port)
+{
+    memset(destination, 0, sizeof(*destination));
+    destination->Socket = -1;
+    memcpy(destination->Address, &port, sizeof(port));
+    destination->AddressSize = sizeof(port);
+    snprintf(destination->Text, sizeof(destination->Text), "%u.%u.%u.%u", address[0], address[1], address[2],
+             address[3]);
+}
+
+DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u32 size, s32* error)
+{
+    *error = 0;
+    s32 index = Fake.DatagramCount;
+    Fake.DatagramCount += 1;
+    DatagramResult result = DatagramResult_Sent;
+    if (index < FakeDatagramCapacity)
+    {
+        result = Fake.DatagramResults[index];
+        FakeDatagram* datagram = &Fake.Datagrams[index];
+        u16 port = 0;
+        memcpy(&port, destination->Address, sizeof(port));
+        datagram->Port = port;
+        snprintf(datagram->Destination, sizeof(datagram->Destination), "%s", destination->Text);
+        datagram->Size = size < sizeof(datagram->Bytes) ? size : (u32)sizeof(datagram->Bytes);
+        memcpy(datagram->Bytes, data, datagram->Size);
+        datagram->Frame = Fake.SwapCount;
+        datagram->Ticks = Fake.Now;
+        datagram->Result = result;
+    }
+    if (result == DatagramResult_Failed) *error = FakeNetworkError;
+    return result;
+}
+
+void CloseDatagramDestination(DatagramDestination* destination) { destination->Socket = -1; }
+
+void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize)
+{
+    snprintf(buffer, bufferSize, error == FakeNetworkError ? "Connection refused" : "error %d", error);
+}

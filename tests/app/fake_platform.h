@@ -15,6 +15,18 @@ enum FakeEventType
     FakeEvent_ClockRead
 };
 
+// A datagram as the program handed it to the platform.
+struct FakeDatagram
+{
+    char Destination[64]; // the destination's text: the host as given, or the group
+    u16 Port;
+    u32 Size;
+    u8 Bytes[700];
+    s32 Frame; // the swaps before it: the frame it belongs to
+    s64 Ticks;
+    DatagramResult Result; // what the send was told
+};
+
 struct FakeEvent
 {
     FakeEventType Type;
@@ -26,7 +38,9 @@ enum
 {
     FakeClockFrequency = 1000000, // ticks are microseconds
     FakeEventCapacity = 4096,
-    FakeFrameCapacity = 64
+    FakeFrameCapacity = 64,
+    FakeDatagramCapacity = 1024,
+    FakeNetworkError = 111 // what a failed send reports, "Connection refused"
 };
 
 struct FakePlatform
@@ -44,6 +58,9 @@ struct FakePlatform
     const u8* FileData; // served for any path; null: no such file
     u32 FileSize;
     LumarindState* App; // when set, each pump records t and dt
+    u8 RandomSeed;      // random bytes are RandomSeed, RandomSeed + 1, ...
+    // What each send reports, by its number from 0; Sent unless set.
+    DatagramResult DatagramResults[FakeDatagramCapacity];
 
     // What happened.
     const InputState* PumpedInput; // the input state the last pump was handed
@@ -59,6 +76,8 @@ struct FakePlatform
     s32 SwapCount;
     f64 PumpTime[FakeFrameCapacity];      // t seen by frame i's pump
     f32 PumpFrameTime[FakeFrameCapacity]; // dt seen by frame i's pump
+    s32 DatagramCount;                    // every send, also those beyond the capacity
+    FakeDatagram Datagrams[FakeDatagramCapacity];
 };
 
 extern FakePlatform Fake;

@@ -195,7 +195,9 @@ TEST_F(FrameLoopTest, CloseEndsTheFrameUnderWayThenTheLoopReturnsZero)
     Fake.WorkTicksPerFrame = 2000;
     Fake.ClosePumpNumber = 3;
     Fake.App = nullptr; // RunLumarind keeps its own state
-    EXPECT_EQ(RunLumarind(), 0);
+    char name[] = "lumarind";
+    char* words[] = {name, nullptr};
+    EXPECT_EQ(RunLumarind(1, words), 0);
     // That state lives in static storage and is never released. The test
     // gives back its blocks, found through the input state the pump was
     // handed, so that a repeated run does not lose the earlier run's blocks.

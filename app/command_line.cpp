@@ -1,0 +1,188 @@
+// The command line, read with getopt_long. Every message is the program's
+// own (getopt's are switched off), so that they read the same on every C
+// runtime.
+#include "app/command_line.h"
+
+#include <getopt.h>
+#include <stdio.h>
+#include <string.h>
+
+#ifndef LUMARIND_VERSION
+#error "LUMARIND_VERSION is set by the build"
+#endif
+
+const char* const OutputOptionNames[LightProtocol_Count] = {"--sacn", "--artnet"};
+const char* const OutputProtocolNames[LightProtocol_Count] = {"sACN", "Art-Net"};
+
+// clang-format off
+const char UsageText[] =
+    "Usage: lumarind [OPTION]...\n"
+    "Show an interactive 3-D preview of an LED light sculpture; with an output option,\n"
+    "also send its lights' colours to LED controllers on the network, every frame.\n"
+    "\n"
+    "      --sacn[=HOST]   send E1.31 (sACN) data: to HOST, or without HOST to each\n"
+    "                        universe's multicast group 239.255.hi.lo; port 5568\n"
+    "      --artnet=HOST   send Art-Net (ArtDmx) data to HOST, port 6454; HOST may be\n"
+    "                        a broadcast address\n"
+    "      --universe=N    the first universe of the output option that follows it:\n"
+    "                        sACN 1 to 63999 (default 1), Art-Net Port-Address\n"
+    "                        0 to 32767 (default 0)\n"
+    "      --help          display this help and exit\n"
+    "      --version       output version information and exit\n"
+    "\n"
+    "HOST is a name, an IPv4 or an IPv6 address, resolved once at start. Both outputs\n"
+    "may be given, each at most once. The lights go out in the sculpture's order,\n"
+    "three slots each (red, green, blue) from channel 1, 170 lights to a universe;\n"
+    "the next light starts the next universe. The demo cube's 60 lights fill the\n"
+    "first 180 slots of the first universe. Without an option nothing is sent.\n"
+    "\n"
+    "Examples:\n"
+    "  lumarind --sacn                          sACN multicast, universe 1\n"
+    "  lumarind --sacn=192.168.1.50             sACN to one controller, universe 1\n"
+    "  lumarind --universe=1 --artnet=10.0.0.255\n"
+    "                                           Art-Net broadcast, Port-Address 1\n"
+    "\n"
+    "Exit status: 0 when the window is closed, 1 when the program cannot start,\n"
+    "2 for a bad command line.\n";
+// clang-format on
+const char VersionText[] = "lumarind " LUMARIND_VERSION "\n";
+const char TryHelpLine[] = "Try 'lumarind --help' for more information.";
+
+enum
+{
+    // Above every character, so that getopt's optopt tells a long option
+    // from a short one.
+    Option_Sacn = 256,
+    Option_ArtNet,
+    Option_Universe,
+    Option_Help,
+    Option_Version,
+};
+
+static const option LongOptions[] = {
+    {"sacn", optional_argument, nullptr, Option_Sacn},         {"artnet", required_argument, nullptr, Option_ArtNet},
+    {"universe", required_argument, nullptr, Option_Universe}, {"help", no_argument, nullptr, Option_Help},
+    {"version", no_argument, nullptr, Option_Version},         {nullptr, 0, nullptr, 0},
+};
+
+// The first universe of each output and the range it must lie in.
+static const s32 DefaultUniverse[LightProtocol_Count] = {1, 0};
+static const s32 LowestUniverse[LightProtocol_Count] = {1, 0};
+static const s32 HighestUniverse[LightProtocol_Count] = {63999, 32767};
+
+static const option* FindOption(int value)
+{
+    for (const option* known = LongOptions; known->name; known += 1)
+        if (known->val == value) return known;
+    return nullptr;
+}
+
+static void Refuse(CommandLine* line, const char* format, const char* a = "", const char* b = "", const char* c = "")
+{
+    line->Action = CommandLine_Bad;
+    static const char Prefix[] = "lumarind: ";
+    memcpy(line->Problem, Prefix, sizeof(Prefix));
+    snprintf(line->Problem + sizeof(Prefix) - 1, sizeof(line->Problem) - (sizeof(Prefix) - 1), format, a, b, c);
+}
+
+// What getopt_long refused: it returns '?' or ':' and says little else, the
+// same way on every C runtime only in optopt and the word it stepped over.
+static void RefuseGetoptError(CommandLine* line, char** words)
+{
+    const option* known = optopt >= Option_Sacn ? FindOption(optopt) : nullptr;
+    char name[64];
+    if (known)
+    {
+        snprintf(name, sizeof(name), "--%s", known->name);
+        if (known->has_arg == no_argument) Refuse(line, "option '%s' doesn't allow an argument", name);
+        else Refuse(line, "option '%s' requires an argument", name);
+        return;
+    }
+    if (optopt > 0) // a character after a single '-'
+    {
+        char character[2] = {(char)optopt, 0};
+        Refuse(line, "invalid option -- '%s'", character);
+        return;
+    }
+    Refuse(line, "unrecognized option '%s'", words[optind - 1]);
+}
+
+// A universe: decimal digits only. -1 when it is not a number; numbers
+// beyond every range read as 99999999.
+static s32 ReadUniverse(const char* text)
+{
+    if (!text || !*text) return -1;
+    s32 value = 0;
+    for (const char* c = text; *c; c += 1)
+    {
+        if (*c < '0' || *c > '9') return -1;
+        value = value > 9999999 ? 99999999 : value * 10 + (*c - '0');
+    }
+    return value;
+}
+
+// Takes one output option, with the universe given before it, if any.
+static void TakeOutput(CommandLine* line, LightProtocol protocol, const char* host, const char* universeText)
+{
+    OutputRequest* output = &line->Outputs[protocol];
+    const char* name = OutputOptionNames[protocol];
+    if (output->Given) return Refuse(line, "option '%s' given twice", name);
+    if (host && !*host) return Refuse(line, "option '%s': the host is empty", name);
+    s32 universe = DefaultUniverse[protocol];
+    if (universeText)
+    {
+        universe = ReadUniverse(universeText);
+        if (universe < LowestUniverse[protocol] || universe > HighestUniverse[protocol])
+        {
+            char range[64];
+            snprintf(range, sizeof(range), "%d to %d", LowestUniverse[protocol], HighestUniverse[protocol]);
+            return Refuse(line, "option '--universe': %s is out of range for '%s' (%s)", universeText, name, range);
+        }
+    }
+    output->Given = true;
+    output->Host = host;
+    output->FirstUniverse = universe;
+}
+
+void ParseCommandLine(int count, char** words, CommandLine* line)
+{
+    memset(line, 0, sizeof(*line));
+    line->Action = CommandLine_Run;
+    // '+': options end at the first word that is none, which is then a
+    // stray argument whatever follows; ':': getopt itself prints nothing.
+    opterr = 0;
+    optind = 0;
+    const char* universe = nullptr; // the value of a --universe that waits for its output
+    while (line->Action == CommandLine_Run)
+    {
+        int chosen = getopt_long(count, words, "+:", LongOptions, nullptr);
+        if (chosen == -1) break;
+        switch (chosen)
+        {
+        case Option_Help: line->Action = CommandLine_Help; return;
+        case Option_Version: line->Action = CommandLine_Version; return;
+        case Option_Universe:
+            if (universe) return Refuse(line, "option '--universe' given twice before an output option");
+            if (ReadUniverse(optarg) < 0) return Refuse(line, "option '--universe': '%s' is not a number", optarg);
+            universe = optarg;
+            break;
+        case Option_Sacn:
+        case Option_ArtNet:
+            TakeOutput(line, chosen == Option_Sacn ? LightProtocol_Sacn : LightProtocol_ArtNet, optarg, universe);
+            universe = nullptr;
+            break;
+        default: return RefuseGetoptError(line, words);
+        }
+    }
+    if (line->Action != CommandLine_Run) return;
+    if (optind < count)
+    {
+        // "--sacn HOST" gives --sacn no host: an optional value follows '='.
+        b32 afterSacn = optind > 1 && strcmp(words[optind - 1], "--sacn") == 0;
+        if (afterSacn)
+            return Refuse(line, "unexpected argument '%s' (a host is given as --sacn=%s)", words[optind],
+                          words[optind]);
+        return Refuse(line, "unexpected argument '%s'", words[optind]);
+    }
+    if (universe) Refuse(line, "option '--universe=%s' is followed by no output option (--sacn, --artnet)", universe);
+}

@@ -1,0 +1,56 @@
+// The lights' colours out to LED controllers: per universe an E1.31 and an
+// ArtDmx stream as the command line asks, sent through the platform's
+// datagram sockets right after the patterns have coloured the lights.
+#pragma once
+
+#include "app/command_line.h"
+#include "foundation/arena.h"
+#include "output/e131.h"
+#include "output/universe_stream.h"
+#include "platform/platform.h"
+#include "sculpture/sculpture.h"
+
+// A universe of one output: its stream and its packet, laid once.
+struct UniverseOutput
+{
+    UniverseStream Stream;
+    u32 PacketLength;
+    u8 Packet[E131_PacketCapacity]; // room for an ArtDmx packet too
+} LUM_PACKED;
+
+struct ProtocolOutput
+{
+    b32 Active;
+    b32 Multicast; // E1.31 without a host: a group per universe
+    s32 FirstUniverse;
+    s32 UniverseCount;
+    UniverseOutput* Universes;
+    DatagramDestination Host;          // the host, resolved at start, when not multicast
+    s32 DestinationCount;              // 1 for the host, UniverseCount groups for multicast
+    DatagramDestination* Destinations; // the host, or the groups
+    DestinationHealth* Health;         // one per destination
+    u32 PacketsSent;
+    u32 PacketsDropped; // their socket would have waited
+    u32 PacketsFailed;
+};
+
+struct LightOutput
+{
+    ProtocolOutput Outputs[LightProtocol_Count];
+    u8 Cid[E131_CidSize];
+    u8 Slots[UniverseSlotCapacity]; // one universe's slots of this frame
+};
+
+// Takes the outputs the command line asks for and resolves their hosts, once.
+// False, with the line that says why in `problem`, when a host does not resolve.
+b32 ResolveLightOutputs(const CommandLine* line, LightOutput* output, char* problem, u32 problemSize);
+b32 LightOutputActive(const LightOutput* output);
+// Lays every universe's packet for `lightCount` lights; the storage comes
+// from the arena. Nothing is sent yet.
+void OpenLightOutput(LightOutput* output, s32 lightCount, MemoryArena* arena);
+// The frame's packets: each universe whose stream sends at time `now`
+// (seconds) gets one packet per output with the lights' colours as they are.
+void SendLightOutput(LightOutput* output, const Sculpture* sculpture, f64 now);
+// On a normal close: the end of every E1.31 stream that has begun, three
+// packets with Stream_Terminated each, after which nothing more is sent.
+void EndLightOutput(LightOutput* output);

@@ -1,0 +1,35 @@
+// The lights' colours as DMX512 slots: three slots a light (red, green, blue)
+// in the order the sculpture holds its lights, 170 lights to a universe, and
+// no light split between two universes.
+#pragma once
+
+#include "sculpture/sculpture.h"
+
+enum
+{
+    SlotsPerLight = 3,
+    DmxSlotCapacity = 512,                                    // slots of one DMX512 universe
+    LightsPerUniverse = DmxSlotCapacity / SlotsPerLight,      // 170: 510 slots, two left unused
+    UniverseSlotCapacity = LightsPerUniverse * SlotsPerLight, // 510
+};
+
+// round(clamp(channel, 0, 1) * 255), exactly, halves rounding up: the value a
+// correct OpenGL driver writes for that colour, so that the slot and a pixel
+// of the preview agree within one. A channel that is not a number gives 0.
+inline u8 SlotFromChannel(f32 channel)
+{
+    // Written so that a NaN fails both tests and ends at 0.
+    f32 clamped = channel > 0.0f ? channel : 0.0f;
+    clamped = clamped < 1.0f ? clamped : 1.0f;
+    // In double precision the product of a float and 255, plus one half, is
+    // exact, so truncation rounds the true product and never a rounded one.
+    return (u8)(s32)((f64)clamped * 255.0 + 0.5);
+}
+
+// Universes that `lightCount` lights fill; 0 for none.
+s32 UniverseCountForLights(s32 lightCount);
+// Lights of universe `universe` (0 is the first): 170, fewer in the last.
+s32 LightsInUniverse(s32 lightCount, s32 universe);
+// Writes the slots of universe `universe` into `slots` (room for 510) and
+// returns how many: three for each of its lights.
+s32 PackUniverseSlots(const Led* lights, s32 lightCount, s32 universe, u8* slots);

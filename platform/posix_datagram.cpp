@@ -1,0 +1,160 @@
+// UDP datagrams out on POSIX sockets, the program's arguments and the
+// system's random bytes. Sockets are non-blocking: a send never waits. None
+// is bound to a port of its own choice, none listens and none is read.
+#include "platform/platform.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+static_assert(sizeof(sockaddr_in6) <= NetworkAddressCapacity, "a socket address fits its record");
+
+void ReadProgramArguments(int mainCount, char** mainWords, int* count, char*** words)
+{
+    *count = mainCount;
+    *words = mainWords;
+}
+
+b32 ReadSystemRandom(u8* buffer, u32 size)
+{
+    u32 filled = 0;
+    while (filled < size)
+    {
+        ssize_t got = getrandom(buffer + filled, size - filled, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        filled += (u32)got;
+    }
+    return true;
+}
+
+//~ Destinations
+
+// The record's address, copied to where the system's types may be read.
+static sockaddr_storage AddressOf(const DatagramDestination* destination)
+{
+    sockaddr_storage address = {};
+    memcpy(&address, destination->Address, destination->AddressSize);
+    return address;
+}
+
+static void NameAddress(DatagramDestination* destination)
+{
+    // A numeric address (IPv6 with a scope name at most) fits the record.
+    sockaddr_storage address = AddressOf(destination);
+    if (getnameinfo((const sockaddr*)&address, destination->AddressSize, destination->Text, sizeof(destination->Text),
+                    nullptr, 0, NI_NUMERICHOST) != 0)
+        snprintf(destination->Text, sizeof(destination->Text), "?");
+}
+
+b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, DatagramDestination* destination, char* problem,
+                        u32 problemSize)
+{
+    memset(destination, 0, sizeof(*destination));
+    destination->Socket = -1;
+    destination->AllowBroadcast = allowBroadcast;
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    char service[8];
+    snprintf(service, sizeof(service), "%u", (unsigned)port);
+    addrinfo* found = nullptr;
+    int failed = getaddrinfo(host, service, &hints, &found);
+    if (failed != 0)
+    {
+        snprintf(problem, problemSize, "%s", failed == EAI_SYSTEM ? strerror(errno) : gai_strerror(failed));
+        return false;
+    }
+    // The resolver's order is the system's preference (RFC 6724).
+    b32 fits = found->ai_addrlen <= NetworkAddressCapacity;
+    if (fits)
+    {
+        memcpy(destination->Address, found->ai_addr, found->ai_addrlen);
+        destination->AddressSize = (u32)found->ai_addrlen;
+        NameAddress(destination);
+    }
+    freeaddrinfo(found);
+    if (!fits) snprintf(problem, problemSize, "an address of a kind this program cannot send to");
+    return fits;
+}
+
+void SetIpv4Destination(DatagramDestination* destination, const u8* address, u16 port)
+{
+    memset(destination, 0, sizeof(*destination));
+    destination->Socket = -1;
+    sockaddr_in ipv4 = {};
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_port = htons(port);
+    memcpy(&ipv4.sin_addr, address, 4);
+    memcpy(destination->Address, &ipv4, sizeof(ipv4));
+    destination->AddressSize = sizeof(ipv4);
+    NameAddress(destination);
+}
+
+static b32 IsMulticast(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET) return IN_MULTICAST(ntohl(((const sockaddr_in*)&address)->sin_addr.s_addr));
+    if (address.ss_family == AF_INET6) return IN6_IS_ADDR_MULTICAST(&((const sockaddr_in6*)&address)->sin6_addr);
+    return false;
+}
+
+// A non-blocking socket for the destination: connected unless it is a
+// multicast group. False with errno when the system refuses any step.
+static b32 OpenSocket(DatagramDestination* destination, const sockaddr_storage& address)
+{
+    int socketFd = socket(address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (socketFd < 0) return false;
+    int on = 1;
+    b32 ready = !destination->AllowBroadcast || setsockopt(socketFd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
+    ready =
+        ready && (IsMulticast(address) || connect(socketFd, (const sockaddr*)&address, destination->AddressSize) == 0);
+    if (!ready)
+    {
+        int error = errno;
+        close(socketFd);
+        errno = error;
+        return false;
+    }
+    destination->Socket = socketFd;
+    return true;
+}
+
+DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u32 size, s32* error)
+{
+    *error = 0;
+    sockaddr_storage address = AddressOf(destination);
+    if (destination->Socket < 0 && !OpenSocket(destination, address))
+    {
+        *error = errno;
+        return DatagramResult_Failed;
+    }
+    int socketFd = (int)destination->Socket;
+    ssize_t sent = IsMulticast(address) ? sendto(socketFd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL,
+                                                 (const sockaddr*)&address, destination->AddressSize)
+                                        : send(socketFd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent == (ssize_t)size) return DatagramResult_Sent;
+    // A full send buffer (or queue) drops this datagram; the next one goes.
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS || errno == EINTR))
+        return DatagramResult_Dropped;
+    *error = sent < 0 ? errno : EMSGSIZE;
+    return DatagramResult_Failed;
+}
+
+void CloseDatagramDestination(DatagramDestination* destination)
+{
+    if (destination->Socket >= 0) close((int)destination->Socket);
+    destination->Socket = -1;
+}
+
+void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize)
+{
+    snprintf(buffer, bufferSize, "%s", strerror(error));
+}
