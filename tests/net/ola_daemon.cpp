@@ -25,8 +25,9 @@ enum
 
 // Every plugin of OLA 0.10 (the names of their config files).
 static const char* const OlaPlugins[] = {
-    "artnet", "dummy",   "e131", "espnet",    "ftdidmx",    "gpio",     "karate",  "kinet",  "milinst", "opendmx", "openpixelcontrol",
-    "osc",    "pathport", "renard", "sandnet", "shownet", "spi", "stageprofi", "uartdmx", "usbdmx", "usbserial",
+    "artnet",  "dummy",   "e131",    "espnet",           "ftdidmx", "gpio",     "karate",
+    "kinet",   "milinst", "opendmx", "openpixelcontrol", "osc",     "pathport", "renard",
+    "sandnet", "shownet", "spi",     "stageprofi",       "uartdmx", "usbdmx",   "usbserial",
 };
 
 static bool WriteConfig(const std::string& path, const std::string& text)

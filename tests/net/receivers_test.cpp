@@ -110,7 +110,7 @@ class Receivers : public ::testing::TestWithParam<ReceiverCase>
     }
     void TearDown() override
     {
-            StopWireCapture(&Capture);
+        StopWireCapture(&Capture);
         StopOlaReader(&Reader);
         StopOlaDaemon(&Daemon);
     }

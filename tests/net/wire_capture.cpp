@@ -223,13 +223,27 @@ bool StartWireCapture(WireCapture* capture, std::string* error)
     timespec realtime = {}, monotonic = {};
     clock_gettime(CLOCK_REALTIME, &realtime);
     clock_gettime(CLOCK_MONOTONIC, &monotonic);
-    capture->RealtimeMinusMonotonicNs = ((int64_t)realtime.tv_sec - (int64_t)monotonic.tv_sec) * 1000000000 +
-                                        (realtime.tv_nsec - monotonic.tv_nsec);
+    capture->RealtimeMinusMonotonicNs =
+        ((int64_t)realtime.tv_sec - (int64_t)monotonic.tv_sec) * 1000000000 + (realtime.tv_nsec - monotonic.tv_nsec);
 
     ChildOptions options;
-    options.Command = {"tshark", "-i", "any", "-n", "-l", "--enable-heuristic", "acn", "-o", "acn.dmx_enable:TRUE",
-                       "-f", "udp port 5568 or udp port 6454 or udp port 9", "-T", "fields", "-E", "occurrence=a",
-                       "-E", "separator=/t"};
+    options.Command = {"tshark",
+                       "-i",
+                       "any",
+                       "-n",
+                       "-l",
+                       "--enable-heuristic",
+                       "acn",
+                       "-o",
+                       "acn.dmx_enable:TRUE",
+                       "-f",
+                       "udp port 5568 or udp port 6454 or udp port 9",
+                       "-T",
+                       "fields",
+                       "-E",
+                       "occurrence=a",
+                       "-E",
+                       "separator=/t"};
     for (const char* field : Fields)
     {
         options.Command.push_back("-e");

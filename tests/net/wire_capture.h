@@ -50,7 +50,7 @@ struct WireCapture
     ChildProcess Process;
     std::string OutputPath, ErrorPath;
     size_t ReadUpTo;
-    std::vector<WirePacket> Packets; // markers left out
+    std::vector<WirePacket> Packets;    // markers left out
     int LastMarkerSent, LastMarkerSeen; // markers are numbered from 1
     int64_t RealtimeMinusMonotonicNs;
 };

@@ -1,0 +1,58 @@
+// Frames from the X server's damage reports.
+#include "tests/e2e/frame_watch.h"
+
+#include "tests/net/ola_reader.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+
+bool StartFrameWatch(FrameWatch* watch, CaptureSession* session)
+{
+    *watch = FrameWatch{};
+    Display* display = session->Display;
+    int errorBase = 0;
+    if (!display || !XDamageQueryExtension(display, &watch->EventBase, &errorBase)) return false;
+    watch->Display = display;
+    // Raw rectangles: a report per drawing, each with its time, nothing to
+    // acknowledge.
+    watch->Drawable = TestXClientArea(display, session->Window);
+    watch->Damage = XDamageCreate(display, watch->Drawable, XDamageReportRawRectangles);
+    XSync(display, False);
+    return true;
+}
+
+void ReadFrames(FrameWatch* watch)
+{
+    Display* display = watch->Display;
+    if (!display || !watch->Damage) return;
+    int64_t nowMs = MonotonicNanoseconds() / 1000000;
+    while (XPending(display))
+    {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != watch->EventBase + XDamageNotify) continue;
+        XDamageNotifyEvent* damage = (XDamageNotifyEvent*)&event;
+        if (damage->drawable != watch->Drawable) continue;
+        // The stamp is the low 32 bits of the server's milliseconds.
+        int64_t stampMs = nowMs - (int64_t)(uint32_t)((uint32_t)nowMs - (uint32_t)damage->timestamp);
+        // A stamp counts whole milliseconds: the frame came at most the rest
+        // of one later.
+        int64_t stampNs = stampMs * 1000000 + 999999;
+        // The rectangles of one frame come within a few milliseconds.
+        if (!watch->FramesNs.empty() && stampNs - watch->FramesNs.back() < 3000000) continue;
+        watch->FramesNs.push_back(stampNs);
+    }
+}
+
+int FramesBetween(const FrameWatch& watch, int64_t fromNs, int64_t toNs)
+{
+    int count = 0;
+    for (int64_t frame : watch.FramesNs) count += frame >= fromNs && frame < toNs;
+    return count;
+}
+
+void StopFrameWatch(FrameWatch* watch)
+{
+    if (watch->Display && watch->Damage) XDamageDestroy(watch->Display, watch->Damage);
+    *watch = FrameWatch{};
+}

@@ -1,0 +1,28 @@
+// The program's frames seen from outside: the X server's damage reports on
+// its window, one per drawn frame, with the server's own time stamps, so
+// that a test that reads them late loses no time. The server counts its
+// milliseconds on CLOCK_MONOTONIC, which the stamps are put back on.
+#pragma once
+
+#include "tools/capture/capture.h"
+
+#include <stdint.h>
+
+#include <vector>
+
+struct FrameWatch
+{
+    TestXDisplay* Display;
+    unsigned long Drawable;
+    unsigned long Damage;
+    int EventBase;
+    std::vector<int64_t> FramesNs; // CLOCK_MONOTONIC
+};
+
+// Starts watching the session's window; false when the server has no DAMAGE.
+bool StartFrameWatch(FrameWatch* watch, CaptureSession* session);
+// Takes the reports that have come in since the last call.
+void ReadFrames(FrameWatch* watch);
+// Frames drawn in [fromNs, toNs).
+int FramesBetween(const FrameWatch& watch, int64_t fromNs, int64_t toNs);
+void StopFrameWatch(FrameWatch* watch);

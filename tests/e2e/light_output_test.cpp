@@ -1,0 +1,313 @@
+// The program's light output against OLA and tshark: what OLA holds is what
+// the screen shows at each light, the packets carry every field as the
+// protocols set them, one per frame while the colours change, the
+// keep-alive while they do not, and a close that OLA takes as the end of the
+// stream.
+#include "tests/e2e/cube_lights.h"
+#include "tests/e2e/light_run.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+
+static const float DefaultEye[3] = {0, 5, 250};
+
+class LightOutputs : public LightRun, public ::testing::WithParamInterface<LightOutput>
+{
+  protected:
+    // Reads the lights off the picture in Image.
+    CubeLightsView ReadLights()
+    {
+        CubeLightsView lights = {};
+        EXPECT_TRUE(ReadCubeLights(Image, DefaultEye, CubeView(Width, Height, LineHeight), &lights))
+            << lights.LitCount << " of the " << lights.SeenCount << " lights in view show a light's colour";
+        EXPECT_GE(lights.SeenCount, 40) << "lights whose colour the picture shows";
+        return lights;
+    }
+};
+
+// Every light the picture shows has the colour of its three slots, within one.
+static int LightsUnlikeTheirSlots(const CubeLightsView& lights, const std::vector<uint8_t>& slots)
+{
+    int unlike = 0;
+    for (int k = 0; k < CubeLightCount; k += 1)
+    {
+        const CubeLightView& light = lights.Lights[k];
+        if (!light.Seen) continue;
+        if (slots.size() < (size_t)(3 * k + 3)) return CubeLightCount;
+        unlike += abs(light.Color.r - slots[3 * k]) > 1 || abs(light.Color.g - slots[3 * k + 1]) > 1 ||
+                  abs(light.Color.b - slots[3 * k + 2]) > 1;
+    }
+    return unlike;
+}
+
+static double Seconds(int64_t ns) { return (double)ns / 1e9; }
+
+TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAndEnded)
+{
+    const LightOutput& output = GetParam();
+    MakeLinks();
+    StartOla(output);
+    StartCaptureOfTheWire();
+    StartProgram(output);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(CaptureWaitForFrames(&Session, 10, 5000));
+    SyncWire();
+    EXPECT_TRUE(OutputPackets(output).empty()) << "packets before any pattern ran";
+
+    PressLibrary(1);
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
+                                                                        << OlaLog(Daemon);
+    int64_t firstUpdate = Reader.Updates.front().MonotonicNs;
+    CaptureWaitForFrames(&Session, 3);
+    Grab();
+    CubeLightsView lights = ReadLights();
+    ReadOlaUpdates(&Reader);
+    const std::vector<uint8_t>& held = LastOlaUpdate(Reader, output.Universe)->Slots;
+    ASSERT_EQ(held.size(), (size_t)CubeSlotCount) << "the slots OLA holds";
+    EXPECT_EQ(LightsUnlikeTheirSlots(lights, held), 0) << "of " << lights.SeenCount << " lights on screen";
+    EXPECT_TRUE(SlotsArePatternColours(held));
+
+    // Over two seconds of Solid, then the window closes as a window manager
+    // closes it.
+    while (MonotonicNanoseconds() < firstUpdate + 2300000000) CaptureWait(20);
+    ReadFrames(&Frames);
+    int64_t closing = MonotonicNanoseconds();
+    ASSERT_EQ(CloseCapture(&Session), 0);
+    SyncWire();
+    std::vector<WirePacket> packets = OutputPackets(output);
+    ASSERT_GE(packets.size(), 5u);
+
+    // E1.31 ends every stream with three packets marked Stream_Terminated;
+    // ArtDmx has no such mark.
+    size_t terminators = output.Protocol == LightProtocol_E131 ? 3 : 0;
+    ASSERT_GT(packets.size(), terminators + 4);
+    size_t live = packets.size() - terminators;
+    for (size_t i = 0; i < packets.size(); i += 1)
+    {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        ExpectFieldsOf(output, packets[i], CubeSlotCount);
+        EXPECT_EQ(packets[i].Slots, held) << "Solid's slots";
+        if (i > 0)
+        {
+            EXPECT_TRUE(SequenceFollows(output, SequenceOf(output, packets[i - 1]), SequenceOf(output, packets[i])))
+                << SequenceOf(output, packets[i - 1]) << " then " << SequenceOf(output, packets[i]);
+        }
+        if (output.Protocol == LightProtocol_E131)
+        {
+            EXPECT_EQ(packets[i].Options, i < live ? 0 : 0x40);
+            EXPECT_EQ(packets[i].Cid, packets[0].Cid);
+        }
+    }
+
+    // The change and three copies in the three frames after it; then one
+    // about every second.
+    EXPECT_EQ(FramesBetween(Frames, packets[0].MonotonicNs, packets[3].MonotonicNs), 3)
+        << "frames from the first packet to its third copy";
+    EXPECT_LT(packets[3].MonotonicNs - packets[0].MonotonicNs, 500000000);
+    printf("keep-alive intervals (s):");
+    for (size_t i = 4; i < live; i += 1)
+    {
+        double gap = Seconds(packets[i].MonotonicNs - packets[i - 1].MonotonicNs);
+        printf(" %.3f", gap);
+        EXPECT_GE(gap, 0.7) << "keep-alive " << i - 3;
+        EXPECT_LE(gap, 1.3) << "keep-alive " << i - 3;
+    }
+    printf("\n");
+    EXPECT_GE(live, 5u) << "a keep-alive in two seconds";
+    for (size_t i = live; i < packets.size(); i += 1)
+    {
+        EXPECT_GT(packets[i].MonotonicNs, closing) << "a terminating packet before the close";
+    }
+
+    // OLA took every packet of the stream.
+    ReadOlaUpdates(&Reader);
+    EXPECT_GE(CountOlaUpdates(Reader, output.Universe), live) << "updates at OLA";
+    printf("%s: %zu packets, %zu at OLA, sequence %d to %d\n", output.Name, packets.size(),
+           CountOlaUpdates(Reader, output.Universe), SequenceOf(output, packets.front()),
+           SequenceOf(output, packets.back()));
+}
+
+TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
+{
+    const LightOutput& output = GetParam();
+    MakeLinks();
+    StartOla(output);
+    StartCaptureOfTheWire();
+    StartProgram(output);
+    if (HasFatalFailure()) return;
+    PressLibrary(0);
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
+                                                                        << OlaLog(Daemon);
+    int64_t firstUpdate = Reader.Updates.front().MonotonicNs;
+
+    // Pictures against what OLA held as each was taken. The frame on screen
+    // sent its packet before it was drawn: that packet is the last that OLA
+    // passed on before the picture was read, or one that came while it was.
+    std::vector<std::vector<uint8_t>> colourings; // the different ones seen
+    int looks = 0, matched = 0;
+    while (looks < 60 && (MonotonicNanoseconds() < firstUpdate + 2300000000 || colourings.size() < 3))
+    {
+        int64_t before = MonotonicNanoseconds();
+        Grab();
+        int64_t after = MonotonicNanoseconds();
+        looks += 1;
+        CubeLightsView lights = ReadLights();
+        CaptureWait(30);
+        ReadOlaUpdates(&Reader);
+        const std::vector<uint8_t>* match = nullptr;
+        const OlaUpdate* lastBefore = nullptr;
+        for (const OlaUpdate& update : Reader.Updates)
+        {
+            if (update.Universe != output.Universe) continue;
+            if (update.MonotonicNs < before) lastBefore = &update;
+            bool candidate = &update == lastBefore || (update.MonotonicNs >= before && update.MonotonicNs < after + 20000000);
+            if (candidate && !match && LightsUnlikeTheirSlots(lights, update.Slots) == 0) match = &update.Slots;
+        }
+        if (lastBefore && !match && LightsUnlikeTheirSlots(lights, lastBefore->Slots) == 0) match = &lastBefore->Slots;
+        EXPECT_TRUE(match) << "look " << looks << ": no update that OLA passed on around it shows the picture's colours";
+        if (!match) continue;
+        matched += 1;
+        if (std::find(colourings.begin(), colourings.end(), *match) == colourings.end()) colourings.push_back(*match);
+        CaptureWait(40);
+    }
+    EXPECT_GE(colourings.size(), 3u) << "different colourings that pictures and OLA agree on";
+    ReadOlaUpdates(&Reader);
+    for (const OlaUpdate& update : Reader.Updates) EXPECT_TRUE(SlotsArePatternColours(update.Slots));
+
+    ReadFrames(&Frames);
+    ASSERT_EQ(CloseCapture(&Session), 0);
+    SyncWire();
+    std::vector<WirePacket> packets = OutputPackets(output);
+    size_t terminators = output.Protocol == LightProtocol_E131 ? 3 : 0;
+    ASSERT_GT(packets.size(), terminators + 10);
+    size_t live = packets.size() - terminators;
+
+    // DMX512 refreshes 180 slots (and the start code) at most every
+    // 92 + 12 + 181 * 44 microseconds (break, mark after break, slots).
+    const int64_t dmxRefreshNs = (92 + 12 + 181 * 44) * 1000;
+    int64_t shortestGap = 1ll << 62;
+    for (size_t i = 0; i < packets.size(); i += 1)
+    {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        ExpectFieldsOf(output, packets[i], CubeSlotCount);
+        EXPECT_TRUE(SlotsArePatternColours(packets[i].Slots));
+        if (i == 0) continue;
+        EXPECT_TRUE(SequenceFollows(output, SequenceOf(output, packets[i - 1]), SequenceOf(output, packets[i])))
+            << SequenceOf(output, packets[i - 1]) << " then " << SequenceOf(output, packets[i]);
+        if (i < live) shortestGap = std::min(shortestGap, packets[i].MonotonicNs - packets[i - 1].MonotonicNs);
+    }
+    EXPECT_GE(shortestGap, dmxRefreshNs - 500000) << "packets closer than DMX512 refreshes 180 slots";
+
+    // Runs of packets with the same slots: the change, then a copy in each of
+    // the next three frames while the colours stay, then keep-alives.
+    int expected = 0, sent = 0, runs = 0, keepAlives = 0;
+    for (size_t start = 0, next; start < live; start = next)
+    {
+        next = start + 1;
+        while (next < live && packets[next].Slots == packets[start].Slots) next += 1;
+        if (next == live) break; // the last run has no end to count frames to
+        int frames = FramesBetween(Frames, packets[start].MonotonicNs, packets[next].MonotonicNs);
+        expected += std::min(frames, 4);
+        for (size_t i = start; i < next; i += 1)
+        {
+            bool keepAlive = i > start && packets[i].MonotonicNs - packets[i - 1].MonotonicNs > 500000000;
+            keepAlives += keepAlive;
+            sent += !keepAlive;
+        }
+        runs += 1;
+    }
+    EXPECT_GE(runs, 5) << "changes of colour";
+    EXPECT_NEAR(sent, expected, 2 + expected / 10) << "packets in the frames after each change";
+    printf("%s: %d looks, %d matched, %zu colourings; %zu packets, sequence %d to %d, %d runs, %d sent against %d "
+           "expected, %d keep-alives, shortest gap %.1f ms, %d frames\n",
+           output.Name, looks, matched, colourings.size(), packets.size(), SequenceOf(output, packets.front()),
+           SequenceOf(output, packets.back()), runs, sent, expected, keepAlives, (double)shortestGap / 1e6,
+           FramesBetween(Frames, packets.front().MonotonicNs, packets.back().MonotonicNs));
+}
+
+// A stream that OLA has taken as ended lets the next run of the program in
+// at once: OLA passes on every packet of the new run, and holds its colours.
+TEST_P(LightOutputs, RestartRightAfterACloseLosesNoPacketAtOla)
+{
+    const LightOutput& output = GetParam();
+    MakeLinks();
+    StartOla(output);
+    StartCaptureOfTheWire();
+    StartProgram(output);
+    if (HasFatalFailure()) return;
+    PressLibrary(0);
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 10, 10000)) << OlaLog(Daemon);
+    ASSERT_EQ(CloseCapture(&Session), 0);
+    EXPECT_EQ(ProgramErrors(), "");
+    EndCapture(&Session);
+    Started = false;
+    ReadOlaUpdates(&Reader);
+    size_t firstRun = Reader.Updates.size();
+
+    StartProgram(output);
+    if (HasFatalFailure()) return;
+    int64_t secondStart = MonotonicNanoseconds();
+    PressLibrary(1);
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, firstRun + 5, 10000)) << OlaLog(Daemon);
+    CaptureWait(1200); // a keep-alive too
+    SyncWire();
+    std::vector<WirePacket> packets = OutputPackets(output);
+    std::vector<const WirePacket*> second;
+    for (const WirePacket& packet : packets)
+    {
+        if (packet.MonotonicNs > secondStart) second.push_back(&packet);
+    }
+    ReadOlaUpdates(&Reader);
+    ASSERT_GE(second.size(), 5u);
+    ASSERT_EQ(Reader.Updates.size() - firstRun, second.size()) << "packets of the second run that OLA passed on";
+    for (size_t i = 0; i < second.size(); i += 1)
+    {
+        EXPECT_EQ(Reader.Updates[firstRun + i].Slots, second[i]->Slots) << "update " << i << " of the second run";
+    }
+    if (output.Protocol == LightProtocol_E131)
+    {
+        // The first run ended with its three terminating packets.
+        const WirePacket& before = *(second[0] - 1);
+        EXPECT_TRUE(before.Terminated) << "the first run's last packet";
+    }
+    printf("%s: first run %zu updates at OLA; second run %zu packets, %zu updates\n", output.Name, firstRun,
+           second.size(), Reader.Updates.size() - firstRun);
+}
+
+// Sequence numbers run on across their wrap: E1.31 from 255 to 0, ArtDmx
+// from 255 to 1. The Sine pattern with a short period changes the colours
+// nearly every frame.
+TEST_P(LightOutputs, SequenceRunsOnAcrossItsWrap)
+{
+    const LightOutput& output = GetParam();
+    MakeLinks();
+    StartOla(output);
+    StartCaptureOfTheWire();
+    StartProgram(output);
+    if (HasFatalFailure()) return;
+    PressLibrary(0);
+    E2eRect slider = SliderRect(LineHeight);
+    int sliderX = (int)((slider.MinX + slider.MaxX) / 2);
+    ASSERT_TRUE(CaptureDrag(&Session, sliderX, (int)((slider.MinY + slider.MaxY) / 2), sliderX, (int)slider.MinY + 4));
+    MovePointerAway();
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 270, 20000)) << "updates at OLA";
+    ASSERT_EQ(CloseCapture(&Session), 0);
+    SyncWire();
+    std::vector<WirePacket> packets = OutputPackets(output);
+    ASSERT_GE(packets.size(), 270u);
+    int wraps = 0;
+    for (size_t i = 1; i < packets.size(); i += 1)
+    {
+        int previous = SequenceOf(output, packets[i - 1]), next = SequenceOf(output, packets[i]);
+        EXPECT_TRUE(SequenceFollows(output, previous, next)) << previous << " then " << next << " at packet " << i;
+        wraps += next < previous;
+    }
+    EXPECT_EQ(wraps, 1);
+    ReadOlaUpdates(&Reader);
+    size_t live = packets.size() - (output.Protocol == LightProtocol_E131 ? 3 : 0);
+    EXPECT_EQ(CountOlaUpdates(Reader, output.Universe), live) << "packets that OLA passed on";
+}
+
+INSTANTIATE_TEST_SUITE_P(LightOutput, LightOutputs, ::testing::Values(SacnUnicast, SacnMulticast, ArtNetUnicast),
+                         [](const ::testing::TestParamInfo<LightOutput>& info) { return info.param.Name; });
