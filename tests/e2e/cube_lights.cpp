@@ -69,8 +69,8 @@ static void PlaceLights(float t, const float eye[3], E2eRect view, int width, in
         out->Lights[k] = CubeLightView{};
         out->Lights[k].X = p.X;
         out->Lights[k].Y = p.Y;
-        out->Lights[k].Seen = p.Visible && p.X > view.MinX + 3 && p.X < view.MaxX - 3 && p.Y > view.MinY + 3 &&
-                              p.Y < view.MaxY - 3;
+        out->Lights[k].Seen =
+            p.Visible && p.X > view.MinX + 3 && p.X < view.MaxX - 3 && p.Y > view.MinY + 3 && p.Y < view.MaxY - 3;
         half[k] = fabsf(q.X - p.X);
     }
     for (int k = 0; k < CubeLightCount; k += 1)

@@ -23,16 +23,16 @@ void CubeLightsAt(float t, CubeLightPosition lights[CubeLightCount]);
 
 struct CubeLightView
 {
-    bool Seen;   // its square's centre is in the 3-D view and nothing drawn later covers it
-    float X, Y;  // the centre on screen, program coordinates
+    bool Seen;  // its square's centre is in the 3-D view and nothing drawn later covers it
+    float X, Y; // the centre on screen, program coordinates
     CapturePixel Color;
 };
 
 struct CubeLightsView
 {
-    float Time;      // the running time, modulo 2 pi, that puts the lights where the picture shows them
-    int SeenCount;   // lights whose centre can be read
-    int LitCount;    // of those, how many show a light's colour (red, blue or white) there
+    float Time;    // the running time, modulo 2 pi, that puts the lights where the picture shows them
+    int SeenCount; // lights whose centre can be read
+    int LitCount;  // of those, how many show a light's colour (red, blue or white) there
     CubeLightView Lights[CubeLightCount];
 };
 

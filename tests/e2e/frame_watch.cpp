@@ -3,6 +3,7 @@
 
 #include "tests/net/ola_reader.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
@@ -17,6 +18,10 @@ bool StartFrameWatch(FrameWatch* watch, CaptureSession* session)
     // acknowledge.
     watch->Drawable = TestXClientArea(display, session->Window);
     watch->Damage = XDamageCreate(display, watch->Drawable, XDamageReportRawRectangles);
+    XSetWindowAttributes attributes = {};
+    attributes.event_mask = PropertyChangeMask;
+    watch->MarkWindow = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                      CWEventMask, &attributes);
     XSync(display, False);
     return true;
 }
@@ -30,6 +35,11 @@ void ReadFrames(FrameWatch* watch)
     {
         XEvent event;
         XNextEvent(display, &event);
+        if (event.type == PropertyNotify && event.xproperty.window == watch->MarkWindow)
+        {
+            watch->FramesBeforeMark.push_back((int)watch->FramesNs.size());
+            continue;
+        }
         if (event.type != watch->EventBase + XDamageNotify) continue;
         XDamageNotifyEvent* damage = (XDamageNotifyEvent*)&event;
         if (damage->drawable != watch->Drawable) continue;
@@ -44,6 +54,17 @@ void ReadFrames(FrameWatch* watch)
     }
 }
 
+int MarkFrames(FrameWatch* watch)
+{
+    if (!watch->Display || !watch->MarkWindow) return -1;
+    Display* display = watch->Display;
+    Atom mark = XInternAtom(display, "LUMARIND_FRAME_MARK", False);
+    unsigned char value = 0;
+    XChangeProperty(display, watch->MarkWindow, mark, XA_INTEGER, 8, PropModeReplace, &value, 1);
+    XFlush(display);
+    return watch->MarksSent++;
+}
+
 int FramesBetween(const FrameWatch& watch, int64_t fromNs, int64_t toNs)
 {
     int count = 0;
@@ -54,5 +75,6 @@ int FramesBetween(const FrameWatch& watch, int64_t fromNs, int64_t toNs)
 void StopFrameWatch(FrameWatch* watch)
 {
     if (watch->Display && watch->Damage) XDamageDestroy(watch->Display, watch->Damage);
+    if (watch->Display && watch->MarkWindow) XDestroyWindow(watch->Display, watch->MarkWindow);
     *watch = FrameWatch{};
 }

@@ -11,9 +11,9 @@
 
 enum LightFaultKind
 {
-    LightFault_Refused,   // nothing listens at the destination until OLA starts
-    LightFault_NoRoute,   // no route for the multicast groups until one is added
-    LightFault_LinkDown,  // the receiver link goes down for two seconds
+    LightFault_Refused,  // nothing listens at the destination until OLA starts
+    LightFault_NoRoute,  // no route for the multicast groups until one is added
+    LightFault_LinkDown, // the receiver link goes down for two seconds
 };
 
 struct LightFault
@@ -114,11 +114,14 @@ TEST_P(LightFaults, CostOneLineEachWayAndThePreviewKeepsItsPace)
     EXPECT_FALSE(words.empty());
     EXPECT_EQ(errors.substr(first.size()), named + "sending again\n") << "standard error:\n" << errors;
 
-    // The frames went on at the pace they keep once packets flow again.
+    // The frames went on at the pace they keep once packets flow again,
+    // both counted by the X server in the same run: a failing send that
+    // cost a frame 30 ms (a blocking retry, a wait) brings it down by more
+    // than a third, the load of a busy machine by far less.
     int during = FramesBetween(Frames, faultStart, faultEnd);
     int after = FramesBetween(Frames, faultEnd, afterEnd);
     double duringRate = PerSecond(during, faultStart, faultEnd), afterRate = PerSecond(after, faultEnd, afterEnd);
-    EXPECT_GE(duringRate, afterRate / 2) << "frames a second while the output failed, against after";
+    EXPECT_GE(duringRate, 0.8 * afterRate) << "frames a second while the output failed, against after";
 
     // Nothing was sent again and again within a frame while it failed: at
     // most one packet a frame reached the wire.
@@ -136,11 +139,10 @@ TEST_P(LightFaults, CostOneLineEachWayAndThePreviewKeepsItsPace)
            fault.Name, words.c_str(), duringRate, during, duringPackets, afterRate, afterPackets);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightFault, LightFaults,
-                         ::testing::Values(LightFault{"RefusedSacn", &SacnUnicast, LightFault_Refused, ECONNREFUSED},
-                                           LightFault{"RefusedArtNet", &ArtNetUnicast, LightFault_Refused,
-                                                      ECONNREFUSED},
-                                           LightFault{"NoMulticastRoute", &SacnMulticast, LightFault_NoRoute,
-                                                      ENETUNREACH},
-                                           LightFault{"LinkDown", &SacnMulticast, LightFault_LinkDown, ENETUNREACH}),
-                         [](const ::testing::TestParamInfo<LightFault>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    LightFault, LightFaults,
+    ::testing::Values(LightFault{"RefusedSacn", &SacnUnicast, LightFault_Refused, ECONNREFUSED},
+                      LightFault{"RefusedArtNet", &ArtNetUnicast, LightFault_Refused, ECONNREFUSED},
+                      LightFault{"NoMulticastRoute", &SacnMulticast, LightFault_NoRoute, ENETUNREACH},
+                      LightFault{"LinkDown", &SacnMulticast, LightFault_LinkDown, ENETUNREACH}),
+    [](const ::testing::TestParamInfo<LightFault>& info) { return info.param.Name; });

@@ -57,7 +57,7 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
 
     PressLibrary(1);
     ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
-                                                                        << OlaLog(Daemon);
+                                                                       << OlaLog(Daemon);
     int64_t firstUpdate = Reader.Updates.front().MonotonicNs;
     CaptureWaitForFrames(&Session, 3);
     Grab();
@@ -87,7 +87,7 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
     {
         SCOPED_TRACE("packet " + std::to_string(i));
         ExpectFieldsOf(output, packets[i], CubeSlotCount);
-        EXPECT_EQ(packets[i].Slots, held) << "Solid's slots";
+        EXPECT_EQ(SlotsText(packets[i].Slots), SlotsText(held)) << "Solid's slots";
         if (i > 0)
         {
             EXPECT_TRUE(SequenceFollows(output, SequenceOf(output, packets[i - 1]), SequenceOf(output, packets[i])))
@@ -102,18 +102,22 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
 
     // The change and three copies in the three frames after it; then one
     // about every second.
-    EXPECT_EQ(FramesBetween(Frames, packets[0].MonotonicNs, packets[3].MonotonicNs), 3)
-        << "frames from the first packet to its third copy";
+    // Two frames drawn within 3 ms count as one (see frame_watch.h), and a
+    // frame's report may fall on either side of a packet: one off either way.
+    int framesToThirdCopy = FramesBetween(Frames, packets[0].MonotonicNs, packets[3].MonotonicNs);
+    EXPECT_GE(framesToThirdCopy, 2) << "frames from the first packet to its third copy";
+    EXPECT_LE(framesToThirdCopy, 4) << "frames from the first packet to its third copy";
     EXPECT_LT(packets[3].MonotonicNs - packets[0].MonotonicNs, 500000000);
-    printf("keep-alive intervals (s):");
+    std::string intervals;
     for (size_t i = 4; i < live; i += 1)
     {
         double gap = Seconds(packets[i].MonotonicNs - packets[i - 1].MonotonicNs);
-        printf(" %.3f", gap);
+        char text[16];
+        snprintf(text, sizeof(text), " %.3f", gap);
+        intervals += text;
         EXPECT_GE(gap, 0.7) << "keep-alive " << i - 3;
         EXPECT_LE(gap, 1.3) << "keep-alive " << i - 3;
     }
-    printf("\n");
     EXPECT_GE(live, 5u) << "a keep-alive in two seconds";
     for (size_t i = live; i < packets.size(); i += 1)
     {
@@ -123,9 +127,9 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
     // OLA took every packet of the stream.
     ReadOlaUpdates(&Reader);
     EXPECT_GE(CountOlaUpdates(Reader, output.Universe), live) << "updates at OLA";
-    printf("%s: %zu packets, %zu at OLA, sequence %d to %d\n", output.Name, packets.size(),
-           CountOlaUpdates(Reader, output.Universe), SequenceOf(output, packets.front()),
-           SequenceOf(output, packets.back()));
+    printf("%s: %zu packets, %zu at OLA, sequence %d to %d, %d frames to the third copy, keep-alives after (s):%s\n",
+           output.Name, packets.size(), CountOlaUpdates(Reader, output.Universe), SequenceOf(output, packets.front()),
+           SequenceOf(output, packets.back()), framesToThirdCopy, intervals.c_str());
 }
 
 TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
@@ -138,43 +142,26 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
     if (HasFatalFailure()) return;
     PressLibrary(0);
     ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
-                                                                        << OlaLog(Daemon);
+                                                                       << OlaLog(Daemon);
     int64_t firstUpdate = Reader.Updates.front().MonotonicNs;
 
-    // Pictures against what OLA held as each was taken. The frame on screen
-    // sent its packet before it was drawn: that packet is the last that OLA
-    // passed on before the picture was read, or one that came while it was.
-    std::vector<std::vector<uint8_t>> colourings; // the different ones seen
-    int looks = 0, matched = 0;
-    while (looks < 60 && (MonotonicNanoseconds() < firstUpdate + 2300000000 || colourings.size() < 3))
+    // Pictures, each with the frame that was on screen as it was read.
+    struct Look
     {
-        int64_t before = MonotonicNanoseconds();
+        CubeLightsView Lights;
+        int Mark; // put into the server's reports right before the picture was read
+    };
+    std::vector<Look> looks;
+    while (looks.size() < 100 && MonotonicNanoseconds() < firstUpdate + 2300000000)
+    {
+        Look look = {};
+        look.Mark = MarkFrames(&Frames);
         Grab();
-        int64_t after = MonotonicNanoseconds();
-        looks += 1;
-        CubeLightsView lights = ReadLights();
-        CaptureWait(30);
-        ReadOlaUpdates(&Reader);
-        const std::vector<uint8_t>* match = nullptr;
-        const OlaUpdate* lastBefore = nullptr;
-        for (const OlaUpdate& update : Reader.Updates)
-        {
-            if (update.Universe != output.Universe) continue;
-            if (update.MonotonicNs < before) lastBefore = &update;
-            bool candidate = &update == lastBefore || (update.MonotonicNs >= before && update.MonotonicNs < after + 20000000);
-            if (candidate && !match && LightsUnlikeTheirSlots(lights, update.Slots) == 0) match = &update.Slots;
-        }
-        if (lastBefore && !match && LightsUnlikeTheirSlots(lights, lastBefore->Slots) == 0) match = &lastBefore->Slots;
-        EXPECT_TRUE(match) << "look " << looks << ": no update that OLA passed on around it shows the picture's colours";
-        if (!match) continue;
-        matched += 1;
-        if (std::find(colourings.begin(), colourings.end(), *match) == colourings.end()) colourings.push_back(*match);
-        CaptureWait(40);
+        look.Lights = ReadLights();
+        looks.push_back(look);
+        ReadFrames(&Frames);
+        CaptureWait(15);
     }
-    EXPECT_GE(colourings.size(), 3u) << "different colourings that pictures and OLA agree on";
-    ReadOlaUpdates(&Reader);
-    for (const OlaUpdate& update : Reader.Updates) EXPECT_TRUE(SlotsArePatternColours(update.Slots));
-
     ReadFrames(&Frames);
     ASSERT_EQ(CloseCapture(&Session), 0);
     SyncWire();
@@ -182,6 +169,48 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
     size_t terminators = output.Protocol == LightProtocol_E131 ? 3 : 0;
     ASSERT_GT(packets.size(), terminators + 10);
     size_t live = packets.size() - terminators;
+
+    // OLA passed on every packet, as it was sent.
+    ReadOlaUpdates(&Reader);
+    std::vector<const OlaUpdate*> updates;
+    for (const OlaUpdate& update : Reader.Updates)
+    {
+        if (update.Universe == output.Universe) updates.push_back(&update);
+    }
+    ASSERT_EQ(updates.size(), live) << "updates at OLA against packets sent";
+    for (size_t i = 0; i < live; i += 1)
+    {
+        EXPECT_EQ(SlotsText(updates[i]->Slots), SlotsText(packets[i].Slots)) << "update " << i << " at OLA";
+    }
+
+    // Each picture shows the colours that OLA got for the frame on screen,
+    // the last one drawn before the picture was read. A frame sends its
+    // packet before it is drawn: its packet is the last one sent before the
+    // server's report of its drawing. A few pictures may find none: a frame
+    // whose packet the rate rule held back, or one that came less than a
+    // millisecond after the last frame's report (which counts milliseconds):
+    // one in twenty. A frame that sent the colours of the frame before it
+    // fails every picture taken of a frame whose colours changed: one in five.
+    std::vector<std::string> colourings; // the different ones that pictures and OLA agree on
+    int matched = 0;
+    for (const Look& look : looks)
+    {
+        ASSERT_LT(look.Mark, (int)Frames.FramesBeforeMark.size()) << "a mark the server did not report";
+        int frame = Frames.FramesBeforeMark[look.Mark] - 1;
+        if (frame < 0) continue;
+        size_t sent = 0;
+        while (sent < live && packets[sent].MonotonicNs < Frames.FramesNs[frame]) sent += 1;
+        if (sent == 0) continue;
+        const std::vector<uint8_t>& slots = updates[sent - 1]->Slots;
+        bool match = LightsUnlikeTheirSlots(look.Lights, slots) == 0;
+        matched += match;
+        if (match && std::find(colourings.begin(), colourings.end(), SlotsText(slots)) == colourings.end())
+            colourings.push_back(SlotsText(slots));
+    }
+    EXPECT_GE(looks.size(), 30u);
+    EXPECT_GE(matched, (int)looks.size() - 1 - (int)looks.size() / 20)
+        << "pictures whose colours OLA got for the frame on screen, of " << looks.size();
+    EXPECT_GE(colourings.size(), 3u) << "different colourings that pictures and OLA agree on";
 
     // DMX512 refreshes 180 slots (and the start code) at most every
     // 92 + 12 + 181 * 44 microseconds (break, mark after break, slots).
@@ -221,9 +250,9 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
     EXPECT_NEAR(sent, expected, 2 + expected / 10) << "packets in the frames after each change";
     printf("%s: %d looks, %d matched, %zu colourings; %zu packets, sequence %d to %d, %d runs, %d sent against %d "
            "expected, %d keep-alives, shortest gap %.1f ms, %d frames\n",
-           output.Name, looks, matched, colourings.size(), packets.size(), SequenceOf(output, packets.front()),
-           SequenceOf(output, packets.back()), runs, sent, expected, keepAlives, (double)shortestGap / 1e6,
-           FramesBetween(Frames, packets.front().MonotonicNs, packets.back().MonotonicNs));
+           output.Name, (int)looks.size(), matched, colourings.size(), packets.size(),
+           SequenceOf(output, packets.front()), SequenceOf(output, packets.back()), runs, sent, expected, keepAlives,
+           (double)shortestGap / 1e6, FramesBetween(Frames, packets.front().MonotonicNs, packets.back().MonotonicNs));
 }
 
 // A stream that OLA has taken as ended lets the next run of the program in
@@ -263,7 +292,8 @@ TEST_P(LightOutputs, RestartRightAfterACloseLosesNoPacketAtOla)
     ASSERT_EQ(Reader.Updates.size() - firstRun, second.size()) << "packets of the second run that OLA passed on";
     for (size_t i = 0; i < second.size(); i += 1)
     {
-        EXPECT_EQ(Reader.Updates[firstRun + i].Slots, second[i]->Slots) << "update " << i << " of the second run";
+        EXPECT_EQ(SlotsText(Reader.Updates[firstRun + i].Slots), SlotsText(second[i]->Slots))
+            << "update " << i << " of the second run at OLA against its packet";
     }
     if (output.Protocol == LightProtocol_E131)
     {

@@ -2,15 +2,16 @@
 #include "tests/e2e/light_run.h"
 
 #include <ctype.h>
+#include <stdio.h>
 #include <string.h>
 
-const LightOutput SacnUnicast = {
-    "SacnUnicast", {"--sacn=127.0.0.1"}, 1, LightProtocol_E131, 1, "127.0.0.1", "sACN to 127.0.0.1"};
+const LightOutput SacnUnicast = {"SacnUnicast", {"--sacn=127.0.0.1"}, 1, LightProtocol_E131, 1,
+                                 "127.0.0.1",   "sACN to 127.0.0.1"};
 // A universe other than the first: its own group, 239.255.0.7.
-const LightOutput SacnMulticast = {
-    "SacnMulticast", {"--universe=7", "--sacn"}, 2, LightProtocol_E131, 7, "239.255.0.7", "sACN to 239.255.0.7"};
-const LightOutput ArtNetUnicast = {
-    "ArtNet", {"--artnet=127.0.0.1"}, 1, LightProtocol_ArtDmx, 0, "127.0.0.1", "Art-Net to 127.0.0.1"};
+const LightOutput SacnMulticast = {"SacnMulticast", {"--universe=7", "--sacn"}, 2, LightProtocol_E131, 7,
+                                   "239.255.0.7",   "sACN to 239.255.0.7"};
+const LightOutput ArtNetUnicast = {"ArtNet",    {"--artnet=127.0.0.1"}, 1, LightProtocol_ArtDmx, 0,
+                                   "127.0.0.1", "Art-Net to 127.0.0.1"};
 
 void PrintTo(const LightOutput& output, std::ostream* out) { *out << output.Name; }
 
@@ -171,6 +172,19 @@ bool SlotsArePatternColours(const std::vector<uint8_t>& slots)
         if (!red && !blue) return false;
     }
     return true;
+}
+
+std::string SlotsText(const std::vector<uint8_t>& slots)
+{
+    std::string text;
+    char hex[4];
+    for (size_t i = 0; i < slots.size(); i += 1)
+    {
+        if (i > 0 && i % 3 == 0) text += ' ';
+        snprintf(hex, sizeof(hex), "%02x", slots[i]);
+        text += hex;
+    }
+    return text;
 }
 
 E2eRect CubeView(int width, int height, float lineHeight)

@@ -87,5 +87,9 @@ bool SequenceFollows(const LightOutput& output, int previous, int next);
 // light red (255, 0, 0) or blue (0, 0, 255).
 bool SlotsArePatternColours(const std::vector<uint8_t>& slots);
 
+// The slots as the lights' colours in hexadecimal, "0000ff 0000ff ...": short
+// enough for a failure's message.
+std::string SlotsText(const std::vector<uint8_t>& slots);
+
 // The 3-D view of the window (above the panels, below the status lines).
 E2eRect CubeView(int width, int height, float lineHeight);
