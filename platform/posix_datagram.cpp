@@ -1,6 +1,6 @@
-// UDP datagrams out on POSIX sockets, the program's arguments and the
-// system's random bytes. Sockets are non-blocking: a send never waits. None
-// is bound to a port of its own choice, none listens and none is read.
+// UDP datagrams out on POSIX sockets. Sockets are non-blocking: a send never
+// waits. None is bound to a port of its own choice, none listens and none is
+// read.
 #include "platform/platform.h"
 
 #include <arpa/inet.h>
@@ -10,30 +10,10 @@
 #include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 static_assert(sizeof(sockaddr_in6) <= NetworkAddressCapacity, "a socket address fits its record");
-
-void ReadProgramArguments(int mainCount, char** mainWords, int* count, char*** words)
-{
-    *count = mainCount;
-    *words = mainWords;
-}
-
-b32 ReadSystemRandom(u8* buffer, u32 size)
-{
-    u32 filled = 0;
-    while (filled < size)
-    {
-        ssize_t got = getrandom(buffer + filled, size - filled, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        filled += (u32)got;
-    }
-    return true;
-}
 
 //~ Destinations
 

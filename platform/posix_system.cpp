@@ -1,6 +1,7 @@
 // Clock, sleep and the native file calls on POSIX: CLOCK_MONOTONIC in
 // nanoseconds, nanosleep, open/fstat/read of a whole file, the standard
-// streams at start-up and the console line.
+// streams at start-up, the console line, the program's arguments (main's
+// own) and random bytes (getrandom).
 #include "platform/posix_system.h"
 
 #include <errno.h>
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,6 +51,29 @@ void WriteConsoleLine(const char* line, u32 length)
     if (poll(&out, 1, 0) != 1 || (out.revents & (POLLERR | POLLHUP | POLLNVAL)) || !(out.revents & POLLOUT)) return;
     ssize_t written = write(STDOUT_FILENO, line, length);
     (void)written; // a failed or short write drops the line (or its rest)
+}
+
+//~ The program's arguments and random bytes
+
+void ReadProgramArguments(int mainCount, char** mainWords, int* count, char*** words)
+{
+    *count = mainCount;
+    *words = mainWords;
+}
+
+// getrandom: the kernel's generator, which waits only until it is first
+// seeded at boot.
+b32 ReadSystemRandom(u8* buffer, u32 size)
+{
+    u32 filled = 0;
+    while (filled < size)
+    {
+        ssize_t got = getrandom(buffer + filled, size - filled, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        filled += (u32)got;
+    }
+    return true;
 }
 
 //~ Clock and sleep

@@ -1,6 +1,5 @@
-// UDP datagrams out on Winsock 2 (ws2_32), the program's arguments from the
-// wide command line and the system's random bytes (bcrypt). Sockets are
-// non-blocking (FIONBIO): a send never waits. None is bound to a port of its
+// UDP datagrams out on Winsock 2 (ws2_32). Sockets are non-blocking
+// (FIONBIO): a send never waits. None is bound to a port of its
 // own choice, none listens and none is read. Winsock is started once, by the
 // first call that needs it.
 #include <winsock2.h>
@@ -8,50 +7,10 @@
 
 #include "platform/win32_internal.h"
 
-#include <bcrypt.h>
-#include <shellapi.h>
 #include <stdio.h>
 #include <string.h>
 
 static_assert(sizeof(sockaddr_in6) <= NetworkAddressCapacity, "a socket address fits its record");
-
-//~ The program's arguments
-
-// The C runtime's arguments are in the ANSI code page, where a character
-// outside it is lost (a '?'); the wide command line has every character.
-void ReadProgramArguments(int mainCount, char** mainWords, int* count, char*** words)
-{
-    *count = mainCount;
-    *words = mainWords;
-    int wideCount = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &wideCount);
-    if (!wide) return;
-    HANDLE heap = GetProcessHeap();
-    char** utf8 = (char**)HeapAlloc(heap, 0, sizeof(char*) * ((size_t)wideCount + 1));
-    for (int i = 0; utf8 && i < wideCount; i += 1)
-    {
-        int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        utf8[i] = size > 0 ? (char*)HeapAlloc(heap, 0, (size_t)size) : nullptr;
-        if (!utf8[i] || WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8[i], size, nullptr, nullptr) != size)
-        {
-            // The runtime's own words are the best left.
-            LocalFree(wide);
-            return;
-        }
-    }
-    LocalFree(wide);
-    if (!utf8) return;
-    utf8[wideCount] = nullptr;
-    *count = wideCount;
-    *words = utf8;
-}
-
-//~ Random bytes
-
-b32 ReadSystemRandom(u8* buffer, u32 size)
-{
-    return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, buffer, size, BCRYPT_USE_SYSTEM_PREFERRED_RNG));
-}
 
 //~ Destinations
 

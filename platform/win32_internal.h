@@ -31,6 +31,10 @@ void PrepareWin32Process();
 // The error reporter: the line in a message box, when the user would see no
 // console line (no console, or one made for this program alone).
 void ShowErrorWhereNoConsoleIs(const char* line);
+// A command line split as the C runtime splits it (CommandLineToArgvW), each
+// word in UTF-8, followed by a null; the words are never freed. False when it
+// cannot be split or converted.
+b32 SplitCommandLine(const wchar_t* commandLine, int* count, char*** words);
 // A program path (UTF-8, or else the ANSI code page) in wide characters.
 b32 WidenPath(const char* path, wchar_t* wide, int capacity);
 

@@ -1,11 +1,14 @@
 // Clock, sleep and the native file calls on the Win32 kernel: the
 // performance counter, Sleep at 1 ms timer resolution, one synchronous read
 // of a whole file with the reason when it gives nothing, the places where
-// the program's own paths are looked for, the console line and the error
-// line's message box.
+// the program's own paths are looked for, the console line, the error
+// line's message box, the program's arguments from the wide command line
+// and random bytes (bcrypt).
 #include "platform/win32_internal.h"
 
+#include <bcrypt.h>
 #include <mmsystem.h>
+#include <shellapi.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -67,6 +70,47 @@ b32 WidenPath(const char* path, wchar_t* wide, int capacity)
 static b32 NarrowToUtf8(const wchar_t* wide, char* utf8, int capacity)
 {
     return WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, capacity, nullptr, nullptr) > 0;
+}
+
+//~ The program's arguments
+
+b32 SplitCommandLine(const wchar_t* commandLine, int* count, char*** words)
+{
+    int wideCount = 0;
+    wchar_t** wide = CommandLineToArgvW(commandLine, &wideCount);
+    if (!wide) return false;
+    HANDLE heap = GetProcessHeap();
+    char** utf8 = (char**)HeapAlloc(heap, 0, sizeof(char*) * ((size_t)wideCount + 1));
+    b32 converted = utf8 != nullptr;
+    for (int i = 0; converted && i < wideCount; i += 1)
+    {
+        int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        utf8[i] = size > 0 ? (char*)HeapAlloc(heap, 0, (size_t)size) : nullptr;
+        converted = utf8[i] && WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8[i], size, nullptr, nullptr) == size;
+    }
+    LocalFree(wide);
+    if (!converted) return false;
+    utf8[wideCount] = nullptr;
+    *count = wideCount;
+    *words = utf8;
+    return true;
+}
+
+// The C runtime's arguments are in the ANSI code page, where a character
+// outside it is lost (a '?'); the wide command line has every character.
+// Should it fail, the runtime's words are the best left.
+void ReadProgramArguments(int mainCount, char** mainWords, int* count, char*** words)
+{
+    if (SplitCommandLine(GetCommandLineW(), count, words)) return;
+    *count = mainCount;
+    *words = mainWords;
+}
+
+//~ Random bytes
+
+b32 ReadSystemRandom(u8* buffer, u32 size)
+{
+    return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, buffer, size, BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
 //~ Files

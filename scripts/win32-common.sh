@@ -70,15 +70,16 @@ fresh_prefix() {
 build_host_e2e() {
   echo "== $linux_preset in $host_dir (the end-to-end tests, built for this machine)"
   cmake --preset "$linux_preset" -B "$host_dir" >/dev/null
-  cmake --build "$host_dir" -j "$jobs" --target e2e_test e2e_light_test lumarind-capture
+  cmake --build "$host_dir" -j "$jobs" --target e2e_test e2e_command_line_test e2e_light_test lumarind-capture
   e2e=$host_dir/tests/e2e_test
   capture=$host_dir/bin/lumarind-capture
 }
 
 # The program's own end-to-end suites against one program ($1), one test at
-# a time: the runs share the prefix and so its wineserver.
+# a time: the runs share the prefix and so its wineserver. $2: more suites,
+# as "|Suite|Other".
 e2e_suites() {
-  LUMARIND_E2E_PROGRAM=$1 ctest --test-dir "$host_dir" -R '^(ProgramRun|PatternRoad|LumarindRun)\.' \
+  LUMARIND_E2E_PROGRAM=$1 ctest --test-dir "$host_dir" -R "^(ProgramRun|PatternRoad|LumarindRun${2:-})\\." \
     --output-on-failure || fail "end-to-end tests against $1"
   wineserver -k 2>/dev/null || true
 }

@@ -70,6 +70,7 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
     }
     Fake.PumpCount += 1;
     Fake.PumpedInput = input;
+    if (Fake.OnPump) Fake.OnPump(input, Fake.PumpCount);
     Record(FakeEvent_Pump, 0);
 
     SwapInputFrames(input);

@@ -58,7 +58,10 @@ struct FakePlatform
     const u8* FileData; // served for any path; null: no such file
     u32 FileSize;
     LumarindState* App; // when set, each pump records t and dt
-    u8 RandomSeed;      // random bytes are RandomSeed, RandomSeed + 1, ...
+    // Called at the start of every pump with its 1-based number, so that a
+    // test can act inside a run whose state it does not hold.
+    void (*OnPump)(InputState* input, s32 pumpNumber);
+    u8 RandomSeed; // random bytes are RandomSeed, RandomSeed + 1, ...
     // What each send reports, by its number from 0; Sent unless set.
     DatagramResult DatagramResults[FakeDatagramCapacity];
 

@@ -1,7 +1,11 @@
 // The Win32 backend against the real system (Wine in CI): window class and
 // window, pixel format, the close path, the message pump, the file calls and
-// the places of the program's paths, the timer resolution, and the program's
-// resources (this test carries the same resource script as the program).
+// the places of the program's paths, the timer resolution, the program's
+// resources (this test carries the same resource script as the program), its
+// arguments in UTF-8 and its datagrams out on Winsock.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include "platform/backend_calls.h"
 #include "platform/backend_provides.h"
 #include "platform/win32_internal.h"
@@ -11,7 +15,9 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 static HWND Native(const PlatformWindow* window) { return (HWND)window->Handle; }
@@ -689,6 +695,153 @@ TEST(Win32Places, AProgramPathIsAlsoLookedForBesideTheProgram)
             EXPECT_EQ(std::string(places.Paths[1]), c.Second) << c.Path;
         }
     }
+}
+
+//~ The program's arguments
+
+// Words outside the ANSI code page arrive in UTF-8, split as the C runtime
+// splits a command line (quotes, backslashes before a quote).
+TEST(Win32Arguments, TheWideCommandLineIsSplitIntoUtf8Words)
+{
+    int count = 0;
+    char** words = nullptr;
+    ASSERT_TRUE(SplitCommandLine(L"C:\\\u0141\u00f3d\u017a\\lumarind.exe --sacn=\u6771\u4eac.example "
+                                 L"\"two words\" --universe=5 \"\" a\\\"b",
+                                 &count, &words));
+    const char* expected[] = {"C:\\\xc5\x81\xc3\xb3"
+                              "d\xc5\xba\\lumarind.exe",
+                              "--sacn=\xe6\x9d\xb1\xe4\xba\xac.example",
+                              "two words",
+                              "--universe=5",
+                              "",
+                              "a\"b"};
+    ASSERT_EQ(count, (int)ArrayCount(expected));
+    for (int i = 0; i < count; i += 1) EXPECT_STREQ(words[i], expected[i]) << "word " << i;
+    EXPECT_EQ(words[count], nullptr);
+}
+
+// The program reads its own command line, not the C runtime's ANSI copy.
+TEST(Win32Arguments, TheProgramsArgumentsAreItsOwnCommandLine)
+{
+    int count = 0, ownCount = 0;
+    char** words = nullptr;
+    char** own = nullptr;
+    char ansi[] = "ansi";
+    char* runtime[] = {ansi, nullptr};
+    ReadProgramArguments(1, runtime, &count, &words);
+    ASSERT_TRUE(SplitCommandLine(GetCommandLineW(), &ownCount, &own));
+    ASSERT_EQ(count, ownCount);
+    for (int i = 0; i < count; i += 1) EXPECT_STREQ(words[i], own[i]) << "word " << i;
+}
+
+//~ Datagrams
+
+// A socket of the test's own that receives on 127.0.0.1.
+static SOCKET ListenOnLoopback(u16 port)
+{
+    SOCKET listener = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in where = {};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(listener, (sockaddr*)&where, sizeof(where)), 0) << WSAGetLastError();
+    DWORD wait = 2000;
+    setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, (const char*)&wait, sizeof(wait));
+    return listener;
+}
+
+// Sends only where nothing can leave: the script that runs these tests puts
+// them in a network namespace of their own and says so.
+#define REQUIRE_PRIVATE_NETWORK()                                                                                      \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        const char* private_ = getenv("LUMARIND_TEST_PRIVATE_NETWORK");                                                \
+        if (!private_ || strcmp(private_, "1") != 0)                                                                   \
+            GTEST_SKIP() << "not in a network namespace of the run's own (scripts/win32.sh makes one)";                \
+    } while (0)
+
+TEST(Win32Datagrams, ADatagramArrivesWholeFromANonBlockingSocket)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    DatagramDestination destination;
+    char problem[256] = "";
+    ASSERT_TRUE(ResolveDatagramHost("127.0.0.1", 5568, false, &destination, problem, sizeof(problem))) << problem;
+    EXPECT_STREQ(destination.Text, "127.0.0.1");
+    SOCKET listener = ListenOnLoopback(5568);
+    u8 packet[638];
+    for (u32 i = 0; i < sizeof(packet); i += 1) packet[i] = (u8)(i * 5 + 1);
+    s32 error = 0;
+    ASSERT_EQ(SendDatagram(&destination, packet, sizeof(packet), &error), DatagramResult_Sent) << error;
+    u8 received[1024];
+    int got = recv(listener, (char*)received, sizeof(received), 0);
+    ASSERT_EQ(got, (int)sizeof(packet)) << WSAGetLastError();
+    EXPECT_EQ(memcmp(received, packet, sizeof(packet)), 0);
+    // Nothing comes for the sender's own socket: a read returns at once. On
+    // a blocking socket it would wait, and closing the socket ends the wait.
+    std::atomic<bool> returned{false};
+    int read = 0, readError = 0;
+    std::thread reader([&] {
+        read = recv((SOCKET)destination.Socket, (char*)received, sizeof(received), 0);
+        readError = WSAGetLastError();
+        returned = true;
+    });
+    for (int waited = 0; !returned && waited < 2000; waited += 10) Sleep(10);
+    bool waitedForData = !returned;
+    if (waitedForData) CloseDatagramDestination(&destination);
+    reader.join();
+    EXPECT_FALSE(waitedForData) << "the socket blocks";
+    EXPECT_EQ(read, SOCKET_ERROR);
+    EXPECT_EQ(readError, WSAEWOULDBLOCK);
+    closesocket(listener);
+    CloseDatagramDestination(&destination);
+}
+
+// Nothing listens: the refusal of one datagram comes back on a later send,
+// in the system's words.
+TEST(Win32Datagrams, ARefusalComesBackOnALaterSend)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    DatagramDestination destination;
+    char problem[256] = "";
+    ASSERT_TRUE(ResolveDatagramHost("127.0.0.1", 5570, false, &destination, problem, sizeof(problem))) << problem;
+    u8 packet[200] = {};
+    s32 failures = 0, error = 0, lastError = 0;
+    for (int i = 0; i < 6; i += 1)
+    {
+        if (SendDatagram(&destination, packet, sizeof(packet), &error) == DatagramResult_Failed) failures += 1;
+        if (error) lastError = error;
+        Sleep(10);
+    }
+    EXPECT_GE(failures, 1);
+    EXPECT_TRUE(lastError == WSAECONNRESET || lastError == WSAECONNREFUSED) << lastError;
+    char words[256] = "";
+    DescribeNetworkError(lastError, words, sizeof(words));
+    EXPECT_GT(strlen(words), 5u) << words;
+    CloseDatagramDestination(&destination);
+}
+
+// A group without a route is unreachable: reported, not waited on.
+TEST(Win32Datagrams, AGroupWithoutARouteIsUnreachable)
+{
+    REQUIRE_PRIVATE_NETWORK();
+    const u8 group[4] = {239, 255, 0, 1};
+    DatagramDestination destination;
+    SetIpv4Destination(&destination, group, 5568);
+    EXPECT_STREQ(destination.Text, "239.255.0.1");
+    u8 packet[200] = {};
+    s32 error = 0;
+    EXPECT_EQ(SendDatagram(&destination, packet, sizeof(packet), &error), DatagramResult_Failed);
+    EXPECT_EQ(error, WSAENETUNREACH);
+    CloseDatagramDestination(&destination);
+}
+
+TEST(Win32Datagrams, AHostThatDoesNotResolveIsRefusedInTheSystemsWords)
+{
+    DatagramDestination destination;
+    char problem[256] = "";
+    EXPECT_FALSE(ResolveDatagramHost("no-such-host.invalid", 5568, false, &destination, problem, sizeof(problem)));
+    EXPECT_GT(strlen(problem), 5u) << problem;
+    EXPECT_EQ(strchr(problem, '\n'), nullptr) << problem;
 }
 
 //~ Clock

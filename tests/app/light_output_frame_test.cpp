@@ -1,0 +1,281 @@
+// The light output inside the frame loop, against the stand-in platform:
+// which frames send, what each packet carries, the keep-alive, the lines of a
+// failing destination and the end of the streams at the close.
+#include "app/lumarind.h"
+#include "app/lumarind_state.h"
+#include "patterns/builtin_patterns.h"
+#include "tests/app/fake_platform.h"
+
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stddef.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+// A pattern whose colours change every frame: every light grey, a little
+// lighter each update.
+static s32 GreyUpdates;
+static void GreyInit(ActivePattern* pattern, MemoryArena*, PatternSystem*) { pattern->State = nullptr; }
+static void GreyUpdate(Sculpture* sculpture, void*, f32)
+{
+    GreyUpdates += 1;
+    f32 grey = (f32)(GreyUpdates % 256) / 255.0f;
+    for (s32 i = 0; i < sculpture->LightCount; i += 1) sculpture->Lights[i].Color = {grey, grey * 0.5f, 1 - grey, 1};
+}
+static const PatternKind GreyKind = {"Grey", GreyInit, GreyUpdate};
+
+// The fields of a packet, read at the offsets of the standards' tables.
+static u8 E131Sequence(const FakeDatagram& d) { return d.Bytes[111]; }
+static u8 E131Options(const FakeDatagram& d) { return d.Bytes[112]; }
+static s32 E131Universe(const FakeDatagram& d) { return d.Bytes[113] << 8 | d.Bytes[114]; }
+static const u8* E131Slots(const FakeDatagram& d) { return d.Bytes + 126; }
+static bool IsE131(const FakeDatagram& d) { return d.Size >= 126 && memcmp(d.Bytes + 4, "ASC-E1.17", 10) == 0; }
+static bool IsArtDmx(const FakeDatagram& d) { return d.Size >= 18 && memcmp(d.Bytes, "Art-Net", 8) == 0; }
+
+class LightOutputFrames : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ResetFakePlatform();
+        memset(&App, 0, sizeof(App));
+        GreyUpdates = 0;
+    }
+
+    void TearDown() override
+    {
+        free(App.PermanentArena.Base);
+        free(App.ScratchArena.Base);
+        FreeFileContents(&App.FontContents);
+    }
+
+    // Reads the command line as the program does and starts the program.
+    void Start(std::vector<std::string> arguments)
+    {
+        Words = arguments;
+        Words.insert(Words.begin(), "lumarind");
+        std::vector<char*> pointers;
+        for (std::string& word : Words) pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+        int exitCode = -1;
+        ASSERT_TRUE(TakeCommandLine((int)Words.size(), pointers.data(), &App, &exitCode));
+        StartLumarind(&App);
+    }
+
+    void RunFrames(s32 count)
+    {
+        for (s32 i = 0; i < count; ++i) RunLumarindFrame(&App);
+    }
+
+    // The slots the frame's colours give, light by light.
+    std::vector<u8> SlotsOfTheLights() const
+    {
+        std::vector<u8> slots;
+        for (s32 i = 0; i < App.DemoCube.LightCount; i += 1)
+        {
+            vec4 c = App.DemoCube.Lights[i].Color;
+            for (f32 channel : {c.x, c.y, c.z})
+                slots.push_back((u8)lround(fmin(fmax((double)channel, 0.0), 1.0) * 255.0));
+        }
+        return slots;
+    }
+
+    std::vector<std::string> Words;
+    LumarindState App;
+};
+
+TEST_F(LightOutputFrames, WithoutAnOptionNothingIsResolvedOrSent)
+{
+    Start({});
+    EXPECT_FALSE(LightOutputActive(&App.Output));
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    RunFrames(30);
+    EXPECT_EQ(GreyUpdates, 30);
+    EXPECT_EQ(Fake.DatagramCount, 0);
+}
+
+// Nothing before the first pattern; then, while the colours change, one
+// packet a frame, sent in the frame whose colours it carries, the sequence
+// growing by one and wrapping from 255 to 0.
+TEST_F(LightOutputFrames, OnePacketAFrameWhileTheColoursChangeAndNoneBeforeThePatterns)
+{
+    Start({"--sacn=192.0.2.7"});
+    RunFrames(20);
+    EXPECT_EQ(Fake.DatagramCount, 0) << "no pattern has coloured the lights";
+
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    const s32 frames = 300; // past one wrap of the sequence
+    for (s32 frame = 0; frame < frames; frame += 1)
+    {
+        s32 before = Fake.DatagramCount;
+        RunFrames(1);
+        ASSERT_EQ(Fake.DatagramCount, before + 1) << "frame " << frame;
+        const FakeDatagram& d = Fake.Datagrams[before];
+        ASSERT_TRUE(IsE131(d));
+        EXPECT_STREQ(d.Destination, "192.0.2.7");
+        EXPECT_EQ(d.Port, 5568);
+        ASSERT_EQ(d.Size, 126u + 180u);
+        EXPECT_EQ(d.Frame, 20 + frame) << "sent before the frame's present";
+        EXPECT_EQ(E131Sequence(d), (u8)(frame + 1)) << "frame " << frame;
+        EXPECT_EQ(E131Options(d), 0);
+        EXPECT_EQ(E131Universe(d), 1);
+        // Exactly the colours this frame draws.
+        std::vector<u8> slots = SlotsOfTheLights();
+        ASSERT_EQ(std::vector<u8>(E131Slots(d), E131Slots(d) + 180), slots) << "frame " << frame;
+    }
+}
+
+// Solid colours every light the same blue every frame: the first packet and
+// three copies in the next frames, then one about every 0.9 s.
+TEST_F(LightOutputFrames, UnchangedColoursGoThreeMoreTimesThenAsAKeepAlive)
+{
+    Start({"--sacn=192.0.2.7"});
+    AddPattern(&PatternKinds[1], &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    RunFrames(6 * 60);
+    ASSERT_GE(Fake.DatagramCount, 4 + 6);
+    for (s32 i = 0; i < 4; i += 1) EXPECT_EQ(Fake.Datagrams[i].Frame, i) << "packet " << i;
+    for (s32 i = 4; i < Fake.DatagramCount; i += 1)
+    {
+        f64 gap = (f64)(Fake.Datagrams[i].Ticks - Fake.Datagrams[i - 1].Ticks) / (f64)FakeClockFrequency;
+        EXPECT_GE(gap, 0.8) << "packet " << i;
+        EXPECT_LE(gap, 1.0) << "packet " << i;
+        EXPECT_EQ(memcmp(Fake.Datagrams[i].Bytes + 126, Fake.Datagrams[0].Bytes + 126, 180), 0) << "packet " << i;
+    }
+    EXPECT_LE(Fake.DatagramCount, 4 + 7);
+}
+
+TEST_F(LightOutputFrames, NoPacketsOnceThePatternListIsEmpty)
+{
+    Start({"--sacn=192.0.2.7"});
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    RunFrames(5);
+    EXPECT_EQ(Fake.DatagramCount, 5);
+    RemovePattern(0, &App.Patterns);
+    RunFrames(120);
+    EXPECT_EQ(Fake.DatagramCount, 5);
+}
+
+// Multicast without a host: each universe to its group 239.255.hi.lo;
+// Art-Net beside it, each output from the first universe given before it.
+TEST_F(LightOutputFrames, EachOutputGoesWithItsOwnFirstUniverse)
+{
+    Start({"--universe=513", "--sacn", "--universe=17", "--artnet=10.0.0.255"});
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    RunFrames(3);
+    ASSERT_EQ(Fake.DatagramCount, 6) << "one packet per output a frame";
+    for (s32 i = 0; i < 6; i += 1)
+    {
+        const FakeDatagram& d = Fake.Datagrams[i];
+        if (IsE131(d))
+        {
+            EXPECT_STREQ(d.Destination, "239.255.2.1");
+            EXPECT_EQ(d.Port, 5568);
+            EXPECT_EQ(E131Universe(d), 513);
+            continue;
+        }
+        ASSERT_TRUE(IsArtDmx(d)) << "datagram " << i;
+        EXPECT_STREQ(d.Destination, "10.0.0.255");
+        EXPECT_EQ(d.Port, 6454);
+        EXPECT_EQ(d.Bytes[14], 17) << "SubUni";
+        EXPECT_EQ(d.Bytes[15], 0) << "Net";
+        EXPECT_EQ(d.Bytes[12], i / 2 + 1) << "Sequence";
+        EXPECT_EQ(memcmp(d.Bytes + 18, Fake.Datagrams[i ^ 1].Bytes + 126, 180), 0) << "the same slots as sACN";
+    }
+}
+
+// A destination that refuses every other send (as a connected socket with
+// nothing listening does) costs one line; three sends that work in a row
+// cost one more. Frames go on at their pace meanwhile.
+TEST_F(LightOutputFrames, AFailingDestinationCostsOneLineWhenItFailsAndOneWhenItSendsAgain)
+{
+    for (s32 i = 10; i < 40; i += 2) Fake.DatagramResults[i] = DatagramResult_Failed;
+    Fake.DatagramResults[45] = DatagramResult_Dropped;
+    Start({"--sacn=192.0.2.7"});
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    testing::internal::CaptureStderr();
+    RunFrames(60);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "Lumarind: sACN to 192.0.2.7: Connection refused; still trying\n"
+                      "Lumarind: sACN to 192.0.2.7: sending again\n");
+    EXPECT_EQ(Fake.DatagramCount, 60) << "one send a frame, none retried";
+    EXPECT_EQ(App.Output.Outputs[LightProtocol_Sacn].PacketsFailed, 15u);
+    EXPECT_EQ(App.Output.Outputs[LightProtocol_Sacn].PacketsDropped, 1u);
+    EXPECT_EQ(Fake.SwapCount, 60);
+}
+
+// The run that the program itself makes: a pattern added while it runs,
+// then the window's close. After the last frame's packet, every stream that
+// has begun ends with three packets with Stream_Terminated, the sequence
+// going on, and nothing follows. Art-Net has no end of stream.
+// RunLumarind keeps its state in static storage and never releases it; the
+// test gives its blocks back, found through the input state of the pumps.
+static void ReleaseTheRunsBlocks()
+{
+    const LumarindState* run = (const LumarindState*)((const u8*)Fake.PumpedInput - offsetof(LumarindState, Input));
+    free(run->PermanentArena.Base);
+    free(run->ScratchArena.Base);
+    FileContents font = run->FontContents;
+    FreeFileContents(&font);
+}
+
+static void AddSolidAtPumpThree(InputState* input, s32 pumpNumber)
+{
+    if (pumpNumber != 3) return;
+    LumarindState* run = (LumarindState*)((u8*)input - offsetof(LumarindState, Input));
+    AddPattern(&PatternKinds[1], &run->Patterns, &run->DemoCube, &run->PermanentArena);
+}
+
+TEST_F(LightOutputFrames, TheCloseEndsEachStreamWithThreeTerminatingPackets)
+{
+    Fake.OnPump = AddSolidAtPumpThree;
+    Fake.ClosePumpNumber = 10;
+    char name[] = "lumarind", sacnOption[] = "--sacn=192.0.2.7", artnetOption[] = "--artnet=192.0.2.8";
+    char* words[] = {name, sacnOption, artnetOption, nullptr};
+    EXPECT_EQ(RunLumarind(3, words), 0);
+    ReleaseTheRunsBlocks();
+
+    // Frames 3 to 6 send both outputs (the first packet and three copies),
+    // frames 7 to 10 nothing, then the three ends.
+    std::vector<const FakeDatagram*> sacn;
+    for (s32 i = 0; i < Fake.DatagramCount; i += 1)
+        if (IsE131(Fake.Datagrams[i])) sacn.push_back(&Fake.Datagrams[i]);
+    ASSERT_EQ(Fake.DatagramCount, 4 * 2 + 3);
+    ASSERT_EQ(sacn.size(), 4u + 3u);
+    for (s32 i = 0; i < 7; i += 1)
+    {
+        EXPECT_EQ(E131Sequence(*sacn[(size_t)i]), i + 1) << "packet " << i;
+        EXPECT_EQ(E131Options(*sacn[(size_t)i]), i < 4 ? 0x00 : 0x40) << "packet " << i;
+        EXPECT_EQ(memcmp(E131Slots(*sacn[(size_t)i]), E131Slots(*sacn[0]), 180), 0) << "packet " << i;
+    }
+    for (s32 i = 8; i < Fake.DatagramCount; i += 1)
+        EXPECT_TRUE(IsE131(Fake.Datagrams[i])) << "datagram " << i << ": after the close only the ends";
+    EXPECT_EQ(sacn[4]->Frame, 10) << "after the last frame's present";
+}
+
+TEST_F(LightOutputFrames, TheSourceIdentifierIsARandomVersion4Uuid)
+{
+    Fake.RandomSeed = 0xA0;
+    Start({"--sacn=192.0.2.7"});
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    RunFrames(1);
+    ASSERT_EQ(Fake.DatagramCount, 1);
+    const u8* cid = Fake.Datagrams[0].Bytes + 22;
+    for (s32 i = 0; i < 16; i += 1)
+    {
+        u8 random = (u8)(0xA0 + i);
+        u8 expected = i == 6 ? (u8)(0x40 | (random & 0x0F)) : i == 8 ? (u8)(0x80 | (random & 0x3F)) : random;
+        EXPECT_EQ(cid[i], expected) << "octet " << i;
+    }
+}
+
+TEST_F(LightOutputFrames, ARunThatColouredNothingEndsWithoutAPacket)
+{
+    Fake.ClosePumpNumber = 5;
+    char name[] = "lumarind", sacnOption[] = "--sacn";
+    char* words[] = {name, sacnOption, nullptr};
+    EXPECT_EQ(RunLumarind(2, words), 0);
+    ReleaseTheRunsBlocks();
+    EXPECT_EQ(Fake.DatagramCount, 0) << "no stream began, so none ends";
+}

@@ -1,0 +1,137 @@
+// The light output on the real sockets, in a network namespace that the test
+// makes for itself: a host with nothing listening costs one line, and one
+// more when packets flow again; a link that goes down and comes back, the same.
+#include "app/light_output.h"
+#include "tools/testing/private_network.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+class LightOutputNetwork : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char why[256];
+        if (!EnterPrivateNetwork(why, sizeof(why))) GTEST_SKIP() << why;
+        InitMemoryArena(&Arena, 4 * 1024 * 1024);
+        Lights.resize(60);
+        Model.LightCount = 60;
+        Model.Lights = Lights.data();
+    }
+
+    void TearDown() override
+    {
+        for (ProtocolOutput& out : Output.Outputs)
+            for (s32 i = 0; i < out.DestinationCount; i += 1) CloseDatagramDestination(&out.Destinations[i]);
+        free(Arena.Base);
+    }
+
+    void Open(const char* option)
+    {
+        char name[] = "lumarind";
+        std::string word = option;
+        char* words[] = {name, word.data(), nullptr};
+        CommandLine line;
+        ParseCommandLine(2, words, &line);
+        ASSERT_EQ(line.Action, CommandLine_Run) << line.Problem;
+        memset(&Output, 0, sizeof(Output));
+        char problem[512] = "";
+        ASSERT_TRUE(ResolveLightOutputs(&line, &Output, problem, sizeof(problem))) << problem;
+        OpenLightOutput(&Output, Model.LightCount, &Arena);
+    }
+
+    // Frames of changing colours, 1/60 s apart; returns what went to
+    // standard error meanwhile.
+    std::string Frames(s32 count)
+    {
+        testing::internal::CaptureStderr();
+        for (s32 i = 0; i < count; i += 1)
+        {
+            Frame += 1;
+            for (Led& light : Lights) light.Color = {(f32)(Frame % 200) / 255.0f, 0, 1, 1};
+            SendLightOutput(&Output, &Model, Frame / 60.0);
+        }
+        return testing::internal::GetCapturedStderr();
+    }
+
+    MemoryArena Arena = {};
+    std::vector<Led> Lights;
+    Sculpture Model = {};
+    LightOutput Output = {};
+    s32 Frame = 0;
+};
+
+// A receiver of the test's own on the host's port.
+static int Listen(int family, const char* address)
+{
+    int fd = socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_storage where = {};
+    socklen_t size = sizeof(sockaddr_in);
+    if (family == AF_INET)
+    {
+        sockaddr_in* ipv4 = (sockaddr_in*)&where;
+        ipv4->sin_family = AF_INET;
+        ipv4->sin_port = htons(5568);
+        inet_pton(AF_INET, address, &ipv4->sin_addr);
+    }
+    else
+    {
+        sockaddr_in6* ipv6 = (sockaddr_in6*)&where;
+        ipv6->sin6_family = AF_INET6;
+        ipv6->sin6_port = htons(5568);
+        inet_pton(AF_INET6, address, &ipv6->sin6_addr);
+        size = sizeof(sockaddr_in6);
+    }
+    EXPECT_EQ(bind(fd, (sockaddr*)&where, size), 0);
+    return fd;
+}
+
+static s32 Drain(int fd)
+{
+    s32 count = 0;
+    u8 buffer[700];
+    while (recv(fd, buffer, sizeof(buffer), 0) > 0) count += 1;
+    return count;
+}
+
+TEST_F(LightOutputNetwork, NothingListeningCostsOneLineAndListeningAgainOneMore)
+{
+    Open("--sacn=127.0.0.1");
+    std::string refused = "Lumarind: sACN to 127.0.0.1: " + std::string(strerror(ECONNREFUSED)) + "; still trying\n";
+    EXPECT_EQ(Frames(60), refused);
+    EXPECT_EQ(Output.Outputs[LightProtocol_Sacn].PacketsFailed, 30u) << "every other send is refused";
+
+    int receiver = Listen(AF_INET, "127.0.0.1");
+    EXPECT_EQ(Frames(60), "Lumarind: sACN to 127.0.0.1: sending again\n");
+    EXPECT_GE(Drain(receiver), 59) << "every frame's packet, from the first after the refusals";
+    EXPECT_EQ(Frames(60), "");
+    close(receiver);
+}
+
+// ::1 is unreachable while the loopback is down (127.0.0.1 is not: its
+// route is the local table's).
+TEST_F(LightOutputNetwork, ALinkThatGoesDownAndComesBackCostsOneLineEachWay)
+{
+    Open("--sacn=::1");
+    int receiver = Listen(AF_INET6, "::1");
+    EXPECT_EQ(Frames(30), "");
+    EXPECT_EQ(Drain(receiver), 30);
+
+    ASSERT_TRUE(SetLoopbackUp(false));
+    std::string errors = Frames(120);
+    ASSERT_TRUE(SetLoopbackUp(true));
+    EXPECT_EQ(errors, "Lumarind: sACN to ::1: " + std::string(strerror(ENETUNREACH)) + "; still trying\n");
+    // The address comes back with the link; its route a moment later.
+    usleep(100 * 1000);
+    EXPECT_EQ(Frames(30), "Lumarind: sACN to ::1: sending again\n");
+    EXPECT_GE(Drain(receiver), 27);
+    close(receiver);
+}

@@ -1,0 +1,274 @@
+// The real program's command line, as a table of bad inputs: each is one line
+// on standard error that names the option and the reason, then the line that
+// points to --help, exit code 2 and no window: the private X server on which
+// the program runs sees no window made at all. --help and --version print on
+// standard output and exit 0, also without a window. The program runs in a
+// network namespace of the test's own, so that nothing it might send leaves it.
+#include "tests/e2e/e2e_support.h"
+#include "tools/testing/private_network.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <netdb.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+// Last: its macros (None, Bool) would rename GoogleTest's own names.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+struct ProgramResult
+{
+    bool Ended;
+    int ExitCode;
+    std::string Output;
+    std::string Errors;
+    int WindowsMade; // top-level windows the X server saw created meanwhile
+};
+
+static std::string ReadMemoryFile(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    for (off_t at = 0; (got = pread(fd, buffer, sizeof(buffer), at)) > 0; at += got) text.append(buffer, (size_t)got);
+    // The Windows C runtime ends its lines with "\r\n".
+    std::string lines;
+    for (size_t i = 0; i < text.size(); i += 1)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines.push_back(text[i]);
+    return lines;
+}
+
+class CommandLineRun : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char why[256];
+        if (!EnterPrivateNetwork(why, sizeof(why))) GTEST_SKIP() << why;
+        ASSERT_TRUE(LoadE2eProgram(&Program));
+        ASSERT_TRUE(StartPrivateXvfb(&Server));
+        Display = XOpenDisplay(Server.Display);
+        ASSERT_NE(Display, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (Display) XCloseDisplay(Display);
+        if (Server.Pid > 0) StopPrivateXvfb(&Server);
+    }
+
+    // Counts the windows the server has made since the last look.
+    void CountWindows(ProgramResult* result)
+    {
+        XSync(Display, False);
+        while (XPending(Display))
+        {
+            XEvent event;
+            XNextEvent(Display, &event);
+            result->WindowsMade += event.type == CreateNotify;
+        }
+    }
+
+    // Runs the program (behind its launcher, if any) with `arguments` and
+    // waits for it to end, or with `untilAWindow` for its first window, when
+    // it is ended.
+    ProgramResult Run(const std::vector<std::string>& arguments, bool untilAWindow = false)
+    {
+        ProgramResult result = {};
+        // Every window the server makes from now on is reported to us.
+        XSelectInput(Display, DefaultRootWindow(Display), SubstructureNotifyMask);
+        XSync(Display, True);
+
+        std::vector<std::string> words;
+        for (int i = 0; i < Program.LauncherCount; i += 1) words.push_back(Program.Launcher[i]);
+        words.push_back(Program.Program);
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        int output = memfd_create("lumarind-stdout", MFD_CLOEXEC);
+        int errors = memfd_create("lumarind-stderr", MFD_CLOEXEC);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+        pid_t pid = 0;
+        int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0) << argv[0] << ": " << strerror(spawned);
+        // A deadline for a program that never ends, not a measure: a fresh
+        // Wine takes some seconds to start.
+        for (int waited = 0; spawned == 0 && waited < Program.TimeoutMilliseconds; waited += 10)
+        {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                result.Ended = true;
+                result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            CountWindows(&result);
+            if (untilAWindow && result.WindowsMade > 0) break;
+            timespec tick = {0, 10 * 1000 * 1000};
+            nanosleep(&tick, nullptr);
+        }
+        if (spawned == 0 && !result.Ended)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        result.Output = ReadMemoryFile(output);
+        result.Errors = ReadMemoryFile(errors);
+        close(output);
+        close(errors);
+        CountWindows(&result);
+        return result;
+    }
+
+    E2eProgram Program;
+    PrivateXvfb Server = {};
+    ::Display* Display = nullptr;
+};
+
+static const char TryHelp[] = "Try 'lumarind --help' for more information.\n";
+
+// The resolver's words for a name that does not resolve, as this machine's
+// resolver gives them (a Windows build under Wine has words of its own).
+static std::string ResolverWords(const char* host)
+{
+    addrinfo hints = {};
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    int failure = getaddrinfo(host, "5568", &hints, &found);
+    if (failure == 0) freeaddrinfo(found);
+    return failure == 0 ? "(it resolves)" : gai_strerror(failure);
+}
+
+TEST_F(CommandLineRun, EveryBadInputIsOneLineExitCode2AndNoWindow)
+{
+    struct Case
+    {
+        std::vector<std::string> Arguments;
+        std::string Line; // the first line, without its line end; a host's line ends in the resolver's words
+    } cases[] = {
+        // Unknown options and stray arguments.
+        {{"--bogus"}, "lumarind: unrecognized option '--bogus'"},
+        {{"--sacn=127.0.0.1", "--frobnicate=3"}, "lumarind: unrecognized option '--frobnicate=3'"},
+        {{"-x"}, "lumarind: invalid option -- 'x'"},
+        {{"stray"}, "lumarind: unexpected argument 'stray'"},
+        {{"--artnet=127.0.0.1", "stray"}, "lumarind: unexpected argument 'stray'"},
+        {{"--sacn", "127.0.0.1"}, "lumarind: unexpected argument '127.0.0.1' (a host is given as --sacn=127.0.0.1)"},
+        // Missing values and values where none belongs.
+        {{"--artnet"}, "lumarind: option '--artnet' requires an argument"},
+        {{"--sacn", "--universe"}, "lumarind: option '--universe' requires an argument"},
+        {{"--version=2"}, "lumarind: option '--version' doesn't allow an argument"},
+        {{"--sacn="}, "lumarind: option '--sacn': the host is empty"},
+        {{"--artnet="}, "lumarind: option '--artnet': the host is empty"},
+        // Malformed universes and universes out of range.
+        {{"--universe=abc", "--sacn"}, "lumarind: option '--universe': 'abc' is not a number"},
+        {{"--universe=-1", "--sacn"}, "lumarind: option '--universe': '-1' is not a number"},
+        {{"--universe=", "--sacn"}, "lumarind: option '--universe': '' is not a number"},
+        {{"--universe=0", "--sacn"}, "lumarind: option '--universe': 0 is out of range for '--sacn' (1 to 63999)"},
+        {{"--universe=64000", "--sacn=127.0.0.1"},
+         "lumarind: option '--universe': 64000 is out of range for '--sacn' (1 to 63999)"},
+        {{"--universe=99999999999999", "--sacn"},
+         "lumarind: option '--universe': 99999999999999 is out of range for '--sacn' (1 to 63999)"},
+        {{"--universe=32768", "--artnet=127.0.0.1"},
+         "lumarind: option '--universe': 32768 is out of range for '--artnet' (0 to 32767)"},
+        // Options given twice, and a universe that belongs to no output.
+        {{"--sacn", "--sacn=127.0.0.1"}, "lumarind: option '--sacn' given twice"},
+        {{"--artnet=127.0.0.1", "--artnet=127.0.0.2"}, "lumarind: option '--artnet' given twice"},
+        {{"--universe=2", "--universe=3", "--sacn"},
+         "lumarind: option '--universe' given twice before an output option"},
+        {{"--sacn", "--universe=3"},
+         "lumarind: option '--universe=3' is followed by no output option (--sacn, --artnet)"},
+        // A host that does not resolve.
+        {{"--sacn=nothing.invalid"}, "lumarind: option '--sacn': cannot resolve 'nothing.invalid': "},
+        {{"--universe=4", "--artnet=no-such-controller.invalid"},
+         "lumarind: option '--artnet': cannot resolve 'no-such-controller.invalid': "},
+    };
+    for (const Case& c : cases)
+    {
+        std::string command;
+        for (const std::string& word : c.Arguments) command += " " + word;
+        SCOPED_TRACE("lumarind" + command);
+        ProgramResult result = Run(c.Arguments);
+        ASSERT_TRUE(result.Ended) << "the program did not end";
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Output, "");
+        EXPECT_EQ(result.WindowsMade, 0);
+        std::string expected = c.Line + "\n" + TryHelp;
+        size_t resolving = c.Line.find("cannot resolve '");
+        if (resolving != std::string::npos)
+        {
+            // The resolver's own words end the line: this machine's, or under
+            // a launcher (Wine) any words at all.
+            size_t end = result.Errors.find('\n');
+            ASSERT_NE(end, std::string::npos) << result.Errors;
+            std::string words = result.Errors.substr(c.Line.size(), end - c.Line.size());
+            EXPECT_FALSE(words.empty());
+            if (Program.LauncherCount == 0)
+            {
+                size_t hostStart = resolving + 16;
+                std::string host = c.Line.substr(hostStart, c.Line.find('\'', hostStart) - hostStart);
+                EXPECT_EQ(words, ResolverWords(host.c_str()));
+            }
+            expected = c.Line + words + "\n" + TryHelp;
+        }
+        EXPECT_EQ(result.Errors, expected);
+    }
+}
+
+// An argument outside the ANSI code page of a Windows build arrives as typed.
+TEST_F(CommandLineRun, AnArgumentIsReadAsTypedInAnyScript)
+{
+    ProgramResult result = Run({"--universe=Łódź東京", "--sacn"});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Errors, std::string("lumarind: option '--universe': 'Łódź東京' is not a number\n") + TryHelp);
+    EXPECT_EQ(result.WindowsMade, 0);
+}
+
+TEST_F(CommandLineRun, HelpAndVersionPrintOnStandardOutputAndExit0WithoutAWindow)
+{
+    ProgramResult help = Run({"--help"});
+    ASSERT_TRUE(help.Ended);
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_EQ(help.Errors, "");
+    EXPECT_EQ(help.WindowsMade, 0);
+    EXPECT_EQ(help.Output.rfind("Usage: lumarind [OPTION]...\n", 0), 0u) << help.Output;
+    for (const char* option : {"--sacn[=HOST]", "--artnet=HOST", "--universe=N", "--help", "--version"})
+        EXPECT_NE(help.Output.find("      " + std::string(option)), std::string::npos) << option;
+
+    // Help comes first, whatever follows it; --version likewise.
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"--version"}, {"--version", "--bogus"}})
+    {
+        ProgramResult version = Run(arguments);
+        ASSERT_TRUE(version.Ended);
+        EXPECT_EQ(version.ExitCode, 0);
+        EXPECT_EQ(version.Output, "lumarind " LUMARIND_VERSION "\n");
+        EXPECT_EQ(version.Errors, "");
+        EXPECT_EQ(version.WindowsMade, 0);
+    }
+}
+
+// The window check sees windows: the program started without an option
+// makes its window.
+TEST_F(CommandLineRun, TheWindowCheckSeesTheProgramsWindow)
+{
+    ProgramResult result = Run({}, true);
+    EXPECT_FALSE(result.Ended) << "exit code " << result.ExitCode << ", " << result.Errors;
+    EXPECT_GT(result.WindowsMade, 0);
+}
