@@ -53,9 +53,10 @@ static bool IsLightColor(CapturePixel pixel)
 }
 
 // Places the lights of time t on screen and marks the ones whose centre can
-// be read: inside the view, and clear of every square drawn after it (a
-// light of higher index covers one of lower index).
-static void PlaceLights(float t, const float eye[3], E2eRect view, int width, int height, CubeLightsView* out)
+// be read: inside the view, and, when `covers` is asked for, clear of every
+// square drawn after it (a light of higher index covers one of lower index).
+static void PlaceLights(float t, const float eye[3], E2eRect view, int width, int height, bool covers,
+                        CubeLightsView* out)
 {
     CubeLightPosition positions[CubeLightCount];
     CubeLightsAt(t, positions);
@@ -65,7 +66,7 @@ static void PlaceLights(float t, const float eye[3], E2eRect view, int width, in
         float centre[3] = {positions[k].X, positions[k].Y, positions[k].Z};
         float side[3] = {positions[k].X + 1, positions[k].Y, positions[k].Z};
         E2eScreenPoint p = ProjectWorldPoint(eye, centre, width, height);
-        E2eScreenPoint q = ProjectWorldPoint(eye, side, width, height);
+        E2eScreenPoint q = covers ? ProjectWorldPoint(eye, side, width, height) : p;
         out->Lights[k] = CubeLightView{};
         out->Lights[k].X = p.X;
         out->Lights[k].Y = p.Y;
@@ -73,7 +74,7 @@ static void PlaceLights(float t, const float eye[3], E2eRect view, int width, in
             p.Visible && p.X > view.MinX + 3 && p.X < view.MaxX - 3 && p.Y > view.MinY + 3 && p.Y < view.MaxY - 3;
         half[k] = fabsf(q.X - p.X);
     }
-    for (int k = 0; k < CubeLightCount; k += 1)
+    for (int k = 0; k < CubeLightCount && covers; k += 1)
     {
         for (int later = k + 1; later < CubeLightCount && out->Lights[k].Seen; later += 1)
         {
@@ -112,15 +113,17 @@ static int Fit(const CubeLightsView& view) { return view.LitCount - 4 * (view.Se
 bool ReadCubeLights(const CaptureImage& image, const float eye[3], E2eRect view, CubeLightsView* lights)
 {
     // Every path repeats each 2 pi seconds. A coarse pass finds the best
-    // time; a fine pass around it takes the middle of the times that fit as
-    // well, so that the centres sit well inside their squares.
+    // time (a light covered by a later one still shows a light's colour, so
+    // it leaves the covers out); a fine pass around it takes the middle of
+    // the times that fit as well, so that the centres sit well inside their
+    // squares.
     const float period = 6.2831853f;
     CubeLightsView candidate;
     float best = 0;
     int bestFit = -(1 << 30);
     for (float t = 0; t < period; t += 0.004f)
     {
-        PlaceLights(t, eye, view, image.Width, image.Height, &candidate);
+        PlaceLights(t, eye, view, image.Width, image.Height, false, &candidate);
         Score(image, &candidate);
         if (Fit(candidate) > bestFit) bestFit = Fit(candidate), best = t;
     }
@@ -132,7 +135,8 @@ bool ReadCubeLights(const CaptureImage& image, const float eye[3], E2eRect view,
     int fineBest = -(1 << 30);
     for (int i = 0; i < FineSteps; i += 1)
     {
-        PlaceLights(best + 0.0005f * (float)(i - FineSteps / 2), eye, view, image.Width, image.Height, &candidate);
+        PlaceLights(best + 0.0005f * (float)(i - FineSteps / 2), eye, view, image.Width, image.Height, true,
+                    &candidate);
         Score(image, &candidate);
         fits[i] = Fit(candidate);
         if (fits[i] > fineBest) fineBest = fits[i];
@@ -142,7 +146,7 @@ bool ReadCubeLights(const CaptureImage& image, const float eye[3], E2eRect view,
     for (int i = first; i < FineSteps && fits[i] == fineBest; i += 1) last = i;
     float centre = (float)(first + last) / 2 - FineSteps / 2;
     lights->Time = best + 0.0005f * centre;
-    PlaceLights(lights->Time, eye, view, image.Width, image.Height, lights);
+    PlaceLights(lights->Time, eye, view, image.Width, image.Height, true, lights);
     Score(image, lights);
     return lights->SeenCount > 0 && lights->LitCount == lights->SeenCount;
 }

@@ -45,9 +45,11 @@ void ReadFrames(FrameWatch* watch)
         if (damage->drawable != watch->Drawable) continue;
         // The stamp is the low 32 bits of the server's milliseconds.
         int64_t stampMs = nowMs - (int64_t)(uint32_t)((uint32_t)nowMs - (uint32_t)damage->timestamp);
-        // A stamp counts whole milliseconds: the frame came at most the rest
-        // of one later.
-        int64_t stampNs = stampMs * 1000000 + 999999;
+        // A stamp counts whole milliseconds: the drawing came in the
+        // millisecond that begins there. A frame's packet goes out before
+        // its drawing, which takes more than a millisecond; the next frame's
+        // packet after it.
+        int64_t stampNs = stampMs * 1000000;
         // The rectangles of one frame come within a few milliseconds.
         if (!watch->FramesNs.empty() && stampNs - watch->FramesNs.back() < 3000000) continue;
         watch->FramesNs.push_back(stampNs);

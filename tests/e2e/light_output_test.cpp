@@ -46,10 +46,7 @@ static double Seconds(int64_t ns) { return (double)ns / 1e9; }
 TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAndEnded)
 {
     const LightOutput& output = GetParam();
-    MakeLinks();
-    StartOla(output);
-    StartCaptureOfTheWire();
-    StartProgram(output);
+    StartWithReceivers(output);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(CaptureWaitForFrames(&Session, 10, 5000));
     SyncWire();
@@ -135,10 +132,7 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
 TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
 {
     const LightOutput& output = GetParam();
-    MakeLinks();
-    StartOla(output);
-    StartCaptureOfTheWire();
-    StartProgram(output);
+    StartWithReceivers(output);
     if (HasFatalFailure()) return;
     PressLibrary(0);
     ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
@@ -152,7 +146,9 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
         int Mark; // put into the server's reports right before the picture was read
     };
     std::vector<Look> looks;
-    while (looks.size() < 100 && MonotonicNanoseconds() < firstUpdate + 2300000000)
+    // Two seconds and more, and enough pictures for a sanitizer build too.
+    int64_t lookedFor = 0;
+    while (looks.size() < 100 && (lookedFor < 2300000000 || looks.size() < 40) && lookedFor < 8000000000)
     {
         Look look = {};
         look.Mark = MarkFrames(&Frames);
@@ -161,6 +157,7 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
         looks.push_back(look);
         ReadFrames(&Frames);
         CaptureWait(15);
+        lookedFor = MonotonicNanoseconds() - firstUpdate;
     }
     ReadFrames(&Frames);
     ASSERT_EQ(CloseCapture(&Session), 0);
@@ -207,7 +204,7 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
         if (match && std::find(colourings.begin(), colourings.end(), SlotsText(slots)) == colourings.end())
             colourings.push_back(SlotsText(slots));
     }
-    EXPECT_GE(looks.size(), 30u);
+    EXPECT_GE(looks.size(), 20u);
     EXPECT_GE(matched, (int)looks.size() - 1 - (int)looks.size() / 20)
         << "pictures whose colours OLA got for the frame on screen, of " << looks.size();
     EXPECT_GE(colourings.size(), 3u) << "different colourings that pictures and OLA agree on";
@@ -260,10 +257,7 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
 TEST_P(LightOutputs, RestartRightAfterACloseLosesNoPacketAtOla)
 {
     const LightOutput& output = GetParam();
-    MakeLinks();
-    StartOla(output);
-    StartCaptureOfTheWire();
-    StartProgram(output);
+    StartWithReceivers(output);
     if (HasFatalFailure()) return;
     PressLibrary(0);
     ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 10, 10000)) << OlaLog(Daemon);
@@ -311,10 +305,7 @@ TEST_P(LightOutputs, RestartRightAfterACloseLosesNoPacketAtOla)
 TEST_P(LightOutputs, SequenceRunsOnAcrossItsWrap)
 {
     const LightOutput& output = GetParam();
-    MakeLinks();
-    StartOla(output);
-    StartCaptureOfTheWire();
-    StartProgram(output);
+    StartWithReceivers(output);
     if (HasFatalFailure()) return;
     PressLibrary(0);
     E2eRect slider = SliderRect(LineHeight);

@@ -72,6 +72,14 @@ void LightRun::StartProgram(const LightOutput& output)
     ASSERT_TRUE(StartFrameWatch(&Frames, &Session)) << "the X server's DAMAGE extension";
 }
 
+void LightRun::StartWithReceivers(const LightOutput& output)
+{
+    MakeLinks();
+    if (!HasFatalFailure()) StartOla(output);
+    if (!HasFatalFailure()) StartCaptureOfTheWire();
+    if (!HasFatalFailure()) StartProgram(output);
+}
+
 void LightRun::PressLibrary(int row)
 {
     E2eRect button = LibraryButtonRect(LineHeight, row);

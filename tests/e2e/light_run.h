@@ -58,6 +58,8 @@ class LightRun : public LumarindRun
     // Starts the program with the output's options and waits until its
     // panels are drawn.
     void StartProgram(const LightOutput& output);
+    // All of the above, for a program that sends to receivers that listen.
+    void StartWithReceivers(const LightOutput& output);
     // Presses a Library button (0 "Sine", 1 "Solid") and moves the pointer off.
     void PressLibrary(int row);
     // The program's packets of the output so far (after SyncWire).

@@ -138,16 +138,23 @@ int StopChild(ChildProcess* child, int signal, int graceMilliseconds)
     return child->ExitCode;
 }
 
+std::string MakeTemporaryFile(const char* name)
+{
+    std::string path = std::string("/tmp/lumarind-") + name + "-XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) return "";
+    close(fd);
+    return path;
+}
+
 bool RunCommand(const std::vector<std::string>& command, std::string* output)
 {
-    char path[] = "/tmp/lumarind-command-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
+    std::string path = MakeTemporaryFile("command");
+    if (path.empty())
     {
         *output = "cannot make a temporary file";
         return false;
     }
-    close(fd);
     ChildOptions options;
     options.Command = command;
     options.OutputPath = path;
@@ -157,7 +164,7 @@ bool RunCommand(const std::vector<std::string>& command, std::string* output)
     bool ended = started && WaitForChild(&child, 20000);
     if (started && !ended) StopChild(&child, SIGKILL);
     *output = started ? ReadWholeTextFile(path) : error;
-    unlink(path);
+    unlink(path.c_str());
     return ended && child.ExitCode == 0;
 }
 

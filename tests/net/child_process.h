@@ -37,5 +37,7 @@ bool WaitForChild(ChildProcess* child, int timeoutMilliseconds);
 // standard output and error.
 bool RunCommand(const std::vector<std::string>& command, std::string* output);
 
+// A new empty file /tmp/lumarind-NAME-XXXXXX; "" when none can be made.
+std::string MakeTemporaryFile(const char* name);
 // A whole file, "" when it cannot be read.
 std::string ReadWholeTextFile(const std::string& path);

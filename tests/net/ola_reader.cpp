@@ -53,14 +53,12 @@ void ReadOlaUpdates(OlaReader* reader)
 bool StartOlaReader(OlaReader* reader, const std::vector<int>& universes, std::string* error)
 {
     *reader = OlaReader{};
-    char path[] = "/tmp/lumarind-ola-reader-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
+    std::string path = MakeTemporaryFile("ola-reader");
+    if (path.empty())
     {
         *error = "cannot make the reader's output file";
         return false;
     }
-    close(fd);
     reader->OutputPath = path;
     ChildOptions options;
     // Debian's python3, whatever else comes first on PATH: the OLA client is

@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 enum
 {
     MarkerPort = 9,
@@ -99,6 +101,14 @@ static std::vector<uint8_t> Hex(const std::string& text)
     return bytes;
 }
 
+// Up to `count` bytes from `offset` on, as many as the payload holds.
+static std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t offset, int count)
+{
+    if (count <= 0 || offset >= bytes.size()) return {};
+    size_t end = std::min(bytes.size(), offset + (size_t)count);
+    return std::vector<uint8_t>(bytes.begin() + (long)offset, bytes.begin() + (long)end);
+}
+
 static bool IsMulticast(const std::string& address)
 {
     in_addr parsed = {};
@@ -144,11 +154,7 @@ static bool ParseLine(const WireCapture& capture, const std::string& line, WireP
     packet->Increment = (int)Number(f[22]);
     packet->PropertyCount = (int)Number(f[23]);
     packet->StartCode = (int)Number(f[24]);
-    if (packet->E131 && packet->PropertyCount > 0 && payload.size() >= (size_t)(E131SlotOffset - 1))
-    {
-        size_t end = std::min(payload.size(), (size_t)E131SlotOffset + (size_t)packet->PropertyCount - 1);
-        packet->Slots.assign(payload.begin() + E131SlotOffset, payload.begin() + (long)end);
-    }
+    if (packet->E131) packet->Slots = Slice(payload, E131SlotOffset, packet->PropertyCount - 1);
 
     packet->ArtDmx = f[26] == "0x5000";
     packet->ArtId = f[25];
@@ -158,11 +164,7 @@ static bool ParseLine(const WireCapture& capture, const std::string& line, WireP
     packet->Physical = (int)Number(f[29]);
     packet->PortAddress = (int)Number(f[30]);
     packet->Length = (int)Number(f[31]);
-    if (packet->ArtDmx && packet->Length > 0 && payload.size() >= (size_t)ArtDmxSlotOffset)
-    {
-        size_t end = std::min(payload.size(), (size_t)ArtDmxSlotOffset + (size_t)packet->Length);
-        packet->Slots.assign(payload.begin() + ArtDmxSlotOffset, payload.begin() + (long)end);
-    }
+    if (packet->ArtDmx) packet->Slots = Slice(payload, ArtDmxSlotOffset, packet->Length);
     return true;
 }
 
@@ -210,15 +212,12 @@ static bool WaitForMarker(WireCapture* capture, int number, int timeoutMilliseco
 bool StartWireCapture(WireCapture* capture, std::string* error)
 {
     *capture = WireCapture{};
-    char output[] = "/tmp/lumarind-tshark-XXXXXX";
-    int fd = mkstemp(output);
-    if (fd < 0)
+    capture->OutputPath = MakeTemporaryFile("tshark");
+    if (capture->OutputPath.empty())
     {
         *error = "cannot make tshark's output file";
         return false;
     }
-    close(fd);
-    capture->OutputPath = output;
     capture->ErrorPath = capture->OutputPath + ".log";
     timespec realtime = {}, monotonic = {};
     clock_gettime(CLOCK_REALTIME, &realtime);
