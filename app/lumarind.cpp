@@ -111,7 +111,13 @@ void StartLumarind(LumarindState* app)
     memset(&app->Patterns, 0, sizeof(app->Patterns));
     InitPatternSystem(&app->Patterns, PatternCapacity, ControlCapacity, &app->PermanentArena);
 
-    if (LightOutputActive(&app->Output)) OpenLightOutput(&app->Output, app->DemoCube.LightCount, &app->PermanentArena);
+    // With an output, an interrupt closes the window so that the streams end
+    // as after a close; without one it ends the program as it always did.
+    if (LightOutputActive(&app->Output))
+    {
+        OpenLightOutput(&app->Output, app->DemoCube.LightCount, &app->PermanentArena);
+        CloseWindowOnInterrupt(*app->Window);
+    }
 
     FrameTiming* timing = &app->Timing;
     timing->TargetFrameRate = TargetFrameRate;

@@ -207,6 +207,14 @@ struct ProgramPlaces
 void FindProgramPlaces(const char* path, ProgramPlaces* places);
 void FreeFileContents(FileContents* contents);
 
+//~ Interrupts
+
+// For a program whose close has work left to do (the light output's last
+// packets): from now on SIGINT and SIGTERM (on Win32, Ctrl+C and Ctrl+Break
+// on its console) close the window as its close box does, at the next pump,
+// instead of ending the process at once.
+void CloseWindowOnInterrupt(PlatformWindow window);
+
 //~ The program's arguments
 
 // The program's arguments in UTF-8, the program's name first. On POSIX they

@@ -53,6 +53,30 @@ void WriteConsoleLine(const char* line, u32 length)
     (void)written; // a failed or short write drops the line (or its rest)
 }
 
+//~ Interrupts
+
+static volatile sig_atomic_t Interrupted;
+
+static void NoteInterrupt(int) { Interrupted = 1; }
+
+void NoteInterrupts()
+{
+    struct sigaction action = {};
+    action.sa_handler = NoteInterrupt;
+    sigemptyset(&action.sa_mask);
+    // Calls under way go on: the frame that takes the note ends the loop.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+b32 TakeInterrupt()
+{
+    if (!Interrupted) return false;
+    Interrupted = 0;
+    return true;
+}
+
 //~ The program's arguments and random bytes
 
 void ReadProgramArguments(int mainCount, char** mainWords, int* count, char*** words)

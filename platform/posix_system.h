@@ -10,6 +10,11 @@
 // the backend does, before it opens its X connection.
 void PrepareProcessStreams();
 
+// From now on SIGINT and SIGTERM are noted instead of ending the process.
+void NoteInterrupts();
+// True once after an interrupt was noted.
+b32 TakeInterrupt();
+
 // Turns a program path into a file-system path in `buffer`. "P:\" (any case
 // of the drive letter) is the data root share/lumarind/ beside the bin/
 // folder that holds the executable, and the rest of such a path has its

@@ -86,6 +86,8 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
     ScreenToClient(handle, &cursor);
     SetMouseState(input, cursor.x, window.Height - cursor.y, ButtonIsDown(VK_LBUTTON), ButtonIsDown(VK_MBUTTON),
                   ButtonIsDown(VK_RBUTTON));
+    // An interrupt closes the window as its close box does.
+    if (TakeInterrupt(handle)) DestroyWindow(handle);
 
     MSG message = {};
     while (PeekMessageA(&message, handle, 0, 0, PM_REMOVE))

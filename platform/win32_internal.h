@@ -31,6 +31,8 @@ void PrepareWin32Process();
 // The error reporter: the line in a message box, when the user would see no
 // console line (no console, or one made for this program alone).
 void ShowErrorWhereNoConsoleIs(const char* line);
+// True once after Ctrl+C or Ctrl+Break, for the window that closes on them.
+b32 TakeInterrupt(HWND window);
 // A command line split as the C runtime splits it (CommandLineToArgvW), each
 // word in UTF-8, followed by a null; the words are never freed. False when it
 // cannot be split or converted.

@@ -72,6 +72,28 @@ static b32 NarrowToUtf8(const wchar_t* wide, char* utf8, int capacity)
     return WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, capacity, nullptr, nullptr) > 0;
 }
 
+//~ Interrupts
+
+static volatile LONG Interrupted;
+static HWND InterruptedWindow;
+
+// Runs on a thread of its own. Closing the console still ends the program
+// at once, as before.
+static BOOL WINAPI NoteConsoleInterrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    InterlockedExchange(&Interrupted, 1);
+    return TRUE;
+}
+
+void CloseWindowOnInterrupt(PlatformWindow window)
+{
+    InterruptedWindow = NativeWindow(window.Handle);
+    SetConsoleCtrlHandler(NoteConsoleInterrupt, TRUE);
+}
+
+b32 TakeInterrupt(HWND window) { return window == InterruptedWindow && InterlockedExchange(&Interrupted, 0) != 0; }
+
 //~ The program's arguments
 
 b32 SplitCommandLine(const wchar_t* commandLine, int* count, char*** words)

@@ -2,6 +2,7 @@
 // once per frame, then every queued event of the connection, the window's key,
 // button, close and destroy events through the portable input rules.
 #include "platform/x11_internal.h"
+#include "platform/posix_system.h"
 
 // For the hook on Xlib's conversion of events as they are read.
 #include <X11/Xlibint.h>
@@ -330,6 +331,8 @@ void PumpWindowMessages(InputState* input, PlatformWindow window)
     X11Window* native = FindX11Window(NativeWindow(window.Handle));
     if (!native) return;
     if (!native->Destroyed) SampleMouse(input, window, native);
+    // An interrupt closes the window as the window manager's close box does.
+    if (native->ClosesOnInterrupt && TakeInterrupt()) CloseX11Window(native);
 
     // The events queued when the pump starts, read from the connection once;
     // those that come in while it runs wait for the next frame, so that a

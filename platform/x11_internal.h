@@ -29,6 +29,7 @@ struct X11Window
     // a press on the window until its release, which the press's implicit
     // grab brings wherever the pointer is.
     b32 Buttons[MouseButtonCount];
+    b32 ClosesOnInterrupt; // an interrupt closes it at the next pump
 };
 
 struct X11State

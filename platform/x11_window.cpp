@@ -356,6 +356,14 @@ void HandleWindowDestroyed(X11Window* native)
     if (window && window->CloseCallback) window->CloseCallback(window);
 }
 
+void CloseWindowOnInterrupt(PlatformWindow window)
+{
+    X11Window* native = FindX11Window(NativeWindow(window.Handle));
+    if (!native) return;
+    native->ClosesOnInterrupt = true;
+    NoteInterrupts();
+}
+
 void CloseX11Window(X11Window* native)
 {
     if (native->Destroyed) return;

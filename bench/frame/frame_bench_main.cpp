@@ -6,12 +6,23 @@
 
 #include "bench/frame/frame_profile.h"
 
+#include "tools/testing/private_network.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
 #include <ftw.h>
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+enum
+{
+    MaxProgramArguments = 16
+};
 
 enum ShaderCache
 {
@@ -32,6 +43,13 @@ struct BenchOptions
     ShaderCache Cache;
     b32 Profile;       // one launch of each under perf record after the measured runs
     u32 ProfileFrames; // swaps of those launches
+    // For the program only: its own arguments, and a click once its window
+    // shows (to add a pattern, say).
+    const char* Arguments[MaxProgramArguments + 1];
+    u32 ArgumentCount;
+    b32 Click;
+    s32 ClickX, ClickY;
+    b32 PrivateNetwork; // run everything in a network namespace of the benchmark's own
 };
 
 enum
@@ -50,7 +68,8 @@ static void PrintUsage(const char* self)
 {
     printf("usage: %s [--runs N] [--frames N] [--warmup N] [--shader-cache warm|cold|host]\n"
            "       [--program PATH] [--minimal PATH] [--shim PATH] [--logs DIR]\n"
-           "       [--profile-frames N] [--no-profile]\n"
+           "       [--profile-frames N] [--no-profile] [--arg WORD]... [--click X,Y]\n"
+           "       [--private-network]\n"
            "  --runs N       launches of each program, alternating (default 3)\n"
            "  --frames N     swaps per launch (default 600)\n"
            "  --warmup N     first swaps left out of the period and CPU figures (default 0)\n"
@@ -62,7 +81,14 @@ static void PrintUsage(const char* self)
            "  --profile-frames N  swaps of the one launch of each under perf record that\n"
            "                 gives the program's own share of its CPU and where the CPU\n"
            "                 goes (default 1800: about 5000 samples of the program)\n"
-           "  --no-profile   leave those launches out\n",
+           "  --no-profile   leave those launches out\n"
+           "  --arg WORD     an argument for the program (not the minimal one); repeat for\n"
+           "                 more, e.g. --arg --sacn=127.0.0.1\n"
+           "  --click X,Y    a left click at (X, Y), y upwards, once the program's window\n"
+           "                 shows, e.g. --click 175,173 presses \"Sine\" (leave its frames\n"
+           "                 out with --warmup)\n"
+           "  --private-network  run in a network namespace of the benchmark's own (root),\n"
+           "                 with receivers on 127.0.0.1 ports 5568 and 6454 that never read\n",
            self);
 }
 
@@ -98,6 +124,9 @@ enum
     Option_Logs,
     Option_ProfileFrames,
     Option_NoProfile,
+    Option_Arg,
+    Option_Click,
+    Option_PrivateNetwork,
     Option_Help
 };
 
@@ -114,6 +143,9 @@ static int ParseOptions(int count, char** words, BenchOptions* options)
                                    {"logs", required_argument, nullptr, Option_Logs},
                                    {"profile-frames", required_argument, nullptr, Option_ProfileFrames},
                                    {"no-profile", no_argument, nullptr, Option_NoProfile},
+                                   {"arg", required_argument, nullptr, Option_Arg},
+                                   {"click", required_argument, nullptr, Option_Click},
+                                   {"private-network", no_argument, nullptr, Option_PrivateNetwork},
                                    {"help", no_argument, nullptr, Option_Help},
                                    {nullptr, 0, nullptr, 0}};
     int chosen = 0, which = 0;
@@ -132,6 +164,14 @@ static int ParseOptions(int count, char** words, BenchOptions* options)
         case Option_Logs: options->LogFolder = optarg; break;
         case Option_ProfileFrames: good = ReadCount(optarg, 2, SwapLogCapacity, &options->ProfileFrames); break;
         case Option_NoProfile: options->Profile = false; break;
+        case Option_Arg:
+            good = options->ArgumentCount < MaxProgramArguments;
+            if (good) options->Arguments[options->ArgumentCount++] = optarg;
+            break;
+        case Option_Click:
+            options->Click = good = sscanf(optarg, "%d,%d", &options->ClickX, &options->ClickY) == 2;
+            break;
+        case Option_PrivateNetwork: options->PrivateNetwork = true; break;
         case 'h':
         case Option_Help: return 0;
         default: return -1; // getopt_long has said what was wrong
@@ -359,6 +399,44 @@ static void PrintCauses(b32 profiled, const f64* residentProgram, const f64* res
 
 //~ Runs
 
+// The program's own arguments and click; the minimal program takes neither.
+static void ForSubject(LaunchOptions* launch, u32 subject, const BenchOptions& options)
+{
+    if (subject != Subject_Program) return;
+    launch->Arguments = options.Arguments;
+    launch->Click = options.Click;
+    launch->ClickX = options.ClickX;
+    launch->ClickY = options.ClickY;
+}
+
+// A network of the benchmark's own, with receivers on the light output's
+// ports of 127.0.0.1, so that the program's packets are taken (and dropped
+// once their queues are full) rather than refused.
+static b32 EnterBenchNetwork()
+{
+    char why[256];
+    if (!EnterPrivateNetwork(why, sizeof(why)))
+    {
+        fprintf(stderr, "frame bench: %s\n", why);
+        return false;
+    }
+    const u16 ports[] = {5568, 6454};
+    for (u16 port : ports)
+    {
+        int receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where = {};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(port);
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (receiver < 0 || bind(receiver, (const sockaddr*)&where, sizeof(where)) != 0)
+        {
+            fprintf(stderr, "frame bench: cannot receive on 127.0.0.1 port %u: %s\n", (unsigned)port, strerror(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
 static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
 static void RemoveTree(const char* path) { nftw(path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
@@ -374,13 +452,22 @@ int main(int count, char** words)
                             0,
                             ShaderCache_Warm,
                             true,
-                            1800};
+                            1800,
+                            {},
+                            0,
+                            false,
+                            0,
+                            0,
+                            false};
     int parsed = ParseOptions(count, words, &options);
     if (parsed <= 0)
     {
         PrintUsage(words[0]);
         return parsed == 0 ? 0 : 2;
     }
+
+    options.Arguments[options.ArgumentCount] = nullptr;
+    if (options.PrivateNetwork && !EnterBenchNetwork()) return 1;
 
     char folder[] = "/tmp/lumarind-frame-XXXXXX";
     if (!mkdtemp(folder))
@@ -399,7 +486,12 @@ int main(int count, char** words)
     printf("Frame benchmark: %u swaps per launch, %u runs, periods and CPU from swap %u on, shader cache %s, "
            "%ld processors\n",
            options.Frames, options.Runs, options.Warmup, CacheNames[options.Cache], sysconf(_SC_NPROCESSORS_ONLN));
-    printf("  lumarind: %s\n  minimal:  %s\n  shim:     %s\n\n", options.Program, options.Minimal, options.Shim);
+    printf("  lumarind: %s", options.Program);
+    for (u32 i = 0; i < options.ArgumentCount; i += 1) printf(" %s", options.Arguments[i]);
+    if (options.Click) printf("  (a click at %d,%d once its window shows)", options.ClickX, options.ClickY);
+    printf("\n  minimal:  %s\n  shim:     %s\n", options.Minimal, options.Shim);
+    if (options.PrivateNetwork) printf("  in a network namespace of its own, receivers on 127.0.0.1:5568 and :6454\n");
+    printf("\n");
     fflush(stdout);
 
     b32 measured = true;
@@ -409,8 +501,19 @@ int main(int count, char** words)
         // shader its frames need.
         for (u32 subject = 0; subject < Subject_Count && measured; subject += 1)
         {
-            LaunchOptions launch = {
-                programs[subject], WindowNames[subject], options.Shim, logPath, cache, 60, 30000, nullptr};
+            LaunchOptions launch = {programs[subject],
+                                    WindowNames[subject],
+                                    options.Shim,
+                                    logPath,
+                                    cache,
+                                    60,
+                                    30000,
+                                    nullptr,
+                                    nullptr,
+                                    false,
+                                    0,
+                                    0};
+            ForSubject(&launch, subject, options);
             LaunchRecord record = LaunchForFrames(launch);
             if (!record.Ok) fprintf(stderr, "frame bench: warming %s: %s\n", SubjectNames[subject], record.Failure);
             measured = record.Ok;
@@ -438,7 +541,12 @@ int main(int count, char** words)
                                     cache,
                                     options.Frames,
                                     (s32)(options.Frames * 100 + 30000),
-                                    nullptr};
+                                    nullptr,
+                                    nullptr,
+                                    false,
+                                    0,
+                                    0};
+            ForSubject(&launch, subject, options);
             LaunchRecord record = LaunchForFrames(launch);
             if (!record.Ok)
             {
@@ -481,7 +589,12 @@ int main(int count, char** words)
                                 cache,
                                 options.ProfileFrames,
                                 (s32)(options.ProfileFrames * 100 + 30000),
-                                profilePath};
+                                profilePath,
+                                nullptr,
+                                false,
+                                0,
+                                0};
+        ForSubject(&launch, subject, options);
         LaunchRecord record = LaunchForFrames(launch);
         if (record.Ok) Profiles[subject] = ReadProfile(profilePath, record, options.Warmup);
         if (!record.Ok || !Profiles[subject].Ok)

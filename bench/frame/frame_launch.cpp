@@ -164,6 +164,14 @@ static b32 Reap(pid_t pid, s32 timeoutMs, LaunchRecord* record)
     }
 }
 
+// Puts the program's own arguments after the first `used` words of a command
+// of 64 words at most, and the null that ends it.
+static void AppendArguments(const char** command, u32 used, const char* const* arguments)
+{
+    for (u32 i = 0; arguments && arguments[i] && used < 63; i += 1) command[used++] = arguments[i];
+    command[used] = nullptr;
+}
+
 static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
 {
     char count[16];
@@ -195,15 +203,17 @@ static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
         // Samples of CPU time at 1 kHz (4 kHz adds about a third to the
         // program's CPU, mostly in the kernel) on CLOCK_MONOTONIC, the clock
         // of the swap log, so that they can be split into start-up and frames.
-        const char* arguments[] = {"perf",          "record",   "--quiet",           "--clockid", "monotonic", "--freq",
-                                   "1000",          "--output", options.ProfilePath, "--",        "env",       preload,
-                                   options.Program, nullptr};
+        const char* arguments[64] = {"perf",   "record", "--quiet",      "--clockid",         "monotonic",
+                                     "--freq", "1000",   "--output",     options.ProfilePath, "--",
+                                     "env",    preload,  options.Program};
+        AppendArguments(arguments, 13, options.Arguments);
         execvp("perf", (char**)arguments);
         fprintf(stderr, "frame bench: cannot run perf: %s (package linux-perf)\n", strerror(errno));
         _exit(127);
     }
-    char* arguments[] = {(char*)options.Program, nullptr};
-    execv(options.Program, arguments);
+    const char* arguments[64] = {options.Program};
+    AppendArguments(arguments, 1, options.Arguments);
+    execv(options.Program, (char**)arguments);
     fprintf(stderr, "frame bench: cannot run %s: %s\n", options.Program, strerror(errno));
     _exit(127);
 }
@@ -218,6 +228,21 @@ static b32 CloseWindow(const char* windowName)
     TestXSync(display);
     TestXCloseDisplay(display);
     return sent;
+}
+
+// The click, once the program's window shows and has drawn a few frames;
+// true once it is done (or there is none to do).
+static b32 ClickOnce(const LaunchOptions& options, TestXDisplay** display)
+{
+    if (!*display) *display = TestXOpenDisplay();
+    if (!*display) return true;
+    TestXWindow window = TestXFindWindow(*display, options.WindowName, 0);
+    if (!window) return false;
+    SleepMs(200);
+    TestXMovePointerUp(*display, window, options.ClickX, options.ClickY);
+    TestXClick(*display, 1, 50);
+    TestXSync(*display);
+    return true;
 }
 
 static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
@@ -236,7 +261,8 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
         return Fail(record, "cannot fork: %s", strerror(errno));
     }
 
-    b32 logged = false, ended = false;
+    b32 logged = false, ended = false, clicked = !options.Click;
+    TestXDisplay* display = nullptr;
     s64 deadline = ClockNs() + (s64)options.TimeoutMs * 1000000ll;
     while (!logged && !ended && ClockNs() < deadline)
     {
@@ -245,9 +271,11 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
         if (!logged)
         {
             ended = Reap(pid, 0, record);
+            if (!clicked) clicked = ClickOnce(options, &display);
             SleepMs(2);
         }
     }
+    if (display) TestXCloseDisplay(display);
     record->ExecNs = *execNs;
     munmap((void*)execNs, sizeof(s64));
     if (ended)

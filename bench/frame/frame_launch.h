@@ -9,7 +9,7 @@
 
 struct LaunchOptions
 {
-    const char* Program;        // the executable, run without arguments
+    const char* Program;        // the executable
     const char* WindowName;     // its window's WM_NAME, for the close request
     const char* Shim;           // the swap-timing library
     const char* LogPath;        // where the library writes its log
@@ -17,6 +17,11 @@ struct LaunchOptions
     u32 Frames;                 // swaps to log before the window is closed
     s32 TimeoutMs;              // for the whole run, start to last swap
     const char* ProfilePath;    // when set, the program runs under `perf record`, which writes here
+    // The program's own arguments (null-terminated), and a left click at
+    // (ClickX, ClickY) in its coordinates (y upwards) once its window shows.
+    const char* const* Arguments;
+    b32 Click;
+    s32 ClickX, ClickY;
 };
 
 struct LaunchRecord

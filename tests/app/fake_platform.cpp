@@ -212,6 +212,12 @@ DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u3
 
 void CloseDatagramDestination(DatagramDestination* destination) { destination->Socket = -1; }
 
+void CloseWindowOnInterrupt(PlatformWindow window)
+{
+    (void)window;
+    Fake.ClosesOnInterrupt = 1;
+}
+
 void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize)
 {
     snprintf(buffer, bufferSize, error == FakeNetworkError ? "Connection refused" : "error %d", error);

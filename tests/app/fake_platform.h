@@ -79,6 +79,7 @@ struct FakePlatform
     s32 SwapCount;
     f64 PumpTime[FakeFrameCapacity];      // t seen by frame i's pump
     f32 PumpFrameTime[FakeFrameCapacity]; // dt seen by frame i's pump
+    b32 ClosesOnInterrupt;                // the program asked interrupts to close the window
     s32 DatagramCount;                    // every send, also those beyond the capacity
     FakeDatagram Datagrams[FakeDatagramCapacity];
 };

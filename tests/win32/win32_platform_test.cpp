@@ -309,6 +309,29 @@ class Win32Pump : public ::testing::Test
 static const LPARAM Press = 1;
 static const LPARAM Release = (LPARAM)0xC0000001u;
 
+// Ctrl+C on the console, for a window that closes on an interrupt: the next
+// pump destroys it as its close box does, and the callback runs once.
+TEST_F(Win32Pump, CtrlCClosesTheWindowAtTheNextPumpAsItsCloseBoxDoes)
+{
+    Pump();
+    EXPECT_EQ(Closes, 0);
+    CloseWindowOnInterrupt(*Window);
+    // A console of its own, so that the event reaches no other process.
+    FreeConsole();
+    if (!AllocConsole()) GTEST_SKIP() << "no console of its own to raise Ctrl+C on";
+    SetConsoleCtrlHandler(nullptr, FALSE); // Ctrl+C is not ignored in this process
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    // The handler runs on a thread of its own.
+    for (int waited = 0; Closes == 0 && waited < 5000; waited += 10)
+    {
+        Sleep(10);
+        Pump();
+    }
+    EXPECT_EQ(Closes, 1);
+    EXPECT_FALSE(IsWindow(Native(Window)));
+    EXPECT_TRUE(TakeQuitMessage());
+}
+
 TEST_F(Win32Pump, KeyMessagesSetAndClearTheirEntries)
 {
     const struct
