@@ -263,8 +263,7 @@ TEST_P(LightOutputs, RestartRightAfterACloseLosesNoPacketAtOla)
     ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 10, 10000)) << OlaLog(Daemon);
     ASSERT_EQ(CloseCapture(&Session), 0);
     EXPECT_EQ(ProgramErrors(), "");
-    EndCapture(&Session);
-    Started = false;
+    EndProgram();
     ReadOlaUpdates(&Reader);
     size_t firstRun = Reader.Updates.size();
 
@@ -291,9 +290,12 @@ TEST_P(LightOutputs, RestartRightAfterACloseLosesNoPacketAtOla)
     }
     if (output.Protocol == LightProtocol_E131)
     {
-        // The first run ended with its three terminating packets.
-        const WirePacket& before = *(second[0] - 1);
-        EXPECT_TRUE(before.Terminated) << "the first run's last packet";
+        // The first run ended with its three terminating packets, and the
+        // second is a stream of its own.
+        size_t first = (size_t)(second[0] - packets.data());
+        ASSERT_GE(first, 3u);
+        for (size_t i = first - 3; i < first; i += 1) EXPECT_TRUE(packets[i].Terminated) << "the first run's end";
+        EXPECT_NE(packets[0].Cid, second[0]->Cid) << "the CID of each run";
     }
     printf("%s: first run %zu updates at OLA; second run %zu packets, %zu updates\n", output.Name, firstRun,
            second.size(), Reader.Updates.size() - firstRun);

@@ -80,6 +80,14 @@ void LightRun::StartWithReceivers(const LightOutput& output)
     if (!HasFatalFailure()) StartProgram(output);
 }
 
+void LightRun::EndProgram()
+{
+    // The watch reads the session's connection, which ends with it.
+    StopFrameWatch(&Frames);
+    EndCapture(&Session);
+    Started = false;
+}
+
 void LightRun::PressLibrary(int row)
 {
     E2eRect button = LibraryButtonRect(LineHeight, row);

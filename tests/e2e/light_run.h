@@ -60,6 +60,8 @@ class LightRun : public LumarindRun
     void StartProgram(const LightOutput& output);
     // All of the above, for a program that sends to receivers that listen.
     void StartWithReceivers(const LightOutput& output);
+    // Ends the program's run (after its close), so that another may start.
+    void EndProgram();
     // Presses a Library button (0 "Sine", 1 "Solid") and moves the pointer off.
     void PressLibrary(int row);
     // The program's packets of the output so far (after SyncWire).
