@@ -60,10 +60,13 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
     Grab();
     CubeLightsView lights = ReadLights();
     ReadOlaUpdates(&Reader);
-    const std::vector<uint8_t>& held = LastOlaUpdate(Reader, output.Universe)->Slots;
+    std::vector<uint8_t> held = LastOlaUpdate(Reader, output.Universe)->Slots;
     ASSERT_EQ(held.size(), (size_t)CubeSlotCount) << "the slots OLA holds";
     EXPECT_EQ(LightsUnlikeTheirSlots(lights, held), 0) << "of " << lights.SeenCount << " lights on screen";
-    EXPECT_TRUE(SlotsArePatternColours(held));
+    // Solid colours every light blue.
+    std::vector<uint8_t> blue;
+    for (int k = 0; k < CubeLightCount; k += 1) blue.insert(blue.end(), {0, 0, 255});
+    EXPECT_EQ(SlotsText(held), SlotsText(blue));
 
     // Over two seconds of Solid, then the window closes as a window manager
     // closes it.
@@ -97,10 +100,10 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
         }
     }
 
-    // The change and three copies in the three frames after it; then one
+    // The change and three copies in the three frames after it (two frames
+    // drawn within 3 ms count as one, see frame_watch.h, and a frame's report
+    // may fall on either side of a packet: one off either way); then one
     // about every second.
-    // Two frames drawn within 3 ms count as one (see frame_watch.h), and a
-    // frame's report may fall on either side of a packet: one off either way.
     int framesToThirdCopy = FramesBetween(Frames, packets[0].MonotonicNs, packets[3].MonotonicNs);
     EXPECT_GE(framesToThirdCopy, 2) << "frames from the first packet to its third copy";
     EXPECT_LE(framesToThirdCopy, 4) << "frames from the first packet to its third copy";
