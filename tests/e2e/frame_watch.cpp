@@ -62,8 +62,10 @@ int MarkFrames(FrameWatch* watch)
     Display* display = watch->Display;
     Atom mark = XInternAtom(display, "LUMARIND_FRAME_MARK", False);
     unsigned char value = 0;
+    // Not flushed: the mark goes out with the next request (a read of the
+    // window), so that the server takes both in one go, with no other
+    // client's drawing between them.
     XChangeProperty(display, watch->MarkWindow, mark, XA_INTEGER, 8, PropModeReplace, &value, 1);
-    XFlush(display);
     return watch->MarksSent++;
 }
 

@@ -29,9 +29,10 @@ bool StartFrameWatch(FrameWatch* watch, CaptureSession* session);
 // Takes the reports that have come in since the last call.
 void ReadFrames(FrameWatch* watch);
 // Puts a mark into the server's stream of reports and returns its number
-// (from 0): the frames reported before the mark were drawn before anything
-// that this connection asks after it, such as reading the window's pixels
-// (the server takes its clients' requests one at a time).
+// (from 0): the frames reported before the mark are the ones drawn before
+// the request that this connection makes next, such as reading the
+// window's pixels, which goes out with the mark and which the server takes
+// right after it.
 int MarkFrames(FrameWatch* watch);
 
 // Frames drawn in [fromNs, toNs).

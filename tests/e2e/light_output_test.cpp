@@ -186,11 +186,11 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
     // Each picture shows the colours that OLA got for the frame on screen,
     // the last one drawn before the picture was read. A frame sends its
     // packet before it is drawn: its packet is the last one sent before the
-    // server's report of its drawing. A few pictures may find none: a frame
-    // whose packet the rate rule held back, or one that came less than a
-    // millisecond after the last frame's report (which counts milliseconds):
-    // one in twenty. A frame that sent the colours of the frame before it
-    // fails every picture taken of a frame whose colours changed: one in five.
+    // server's report of its drawing. A few pictures may find none (about
+    // one in sixty here shows the next frame's colours already: read while
+    // that frame came in), or a frame whose packet the rate rule held back.
+    // A program that sent the colours of the frame before fails every
+    // picture taken of a frame whose colours changed: one in six or seven.
     std::vector<std::string> colourings; // the different ones that pictures and OLA agree on
     int matched = 0;
     for (const Look& look : looks)
