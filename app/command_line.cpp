@@ -24,7 +24,7 @@ const char UsageText[] =
     "                        universe's multicast group 239.255.hi.lo; port 5568\n"
     "      --artnet=HOST   send Art-Net (ArtDmx) data to HOST, port 6454; HOST may be\n"
     "                        a broadcast address\n"
-    "      --universe=N    the first universe of the output option that follows it:\n"
+    "      --universe=N    the first universe of the output options that follow it:\n"
     "                        sACN 1 to 63999 (default 1), Art-Net Port-Address\n"
     "                        0 to 32767 (default 0)\n"
     "      --help          display this help and exit\n"
@@ -41,9 +41,9 @@ const char UsageText[] =
     "  lumarind --sacn                    E1.31 multicast, universe 1 to the group\n"
     "                                     239.255.0.1\n"
     "  lumarind --sacn=192.168.1.50       E1.31 to one controller, universe 1\n"
-    "  lumarind --universe=3 --sacn --artnet=192.168.1.255\n"
-    "                                     E1.31 multicast from universe 3, and Art-Net\n"
-    "                                     broadcast from Port-Address 0\n"
+    "  lumarind --artnet=192.168.1.255 --universe=3 --sacn\n"
+    "                                     Art-Net broadcast from Port-Address 0, and\n"
+    "                                     E1.31 multicast from universe 3\n"
     "\n"
     "Exit status: 0 when the window is closed, 1 when the program cannot start,\n"
     "2 for a bad command line.\n";
@@ -124,7 +124,8 @@ static s32 ReadUniverse(const char* text)
     return value;
 }
 
-// Takes one output option, with the universe given before it, if any.
+// Takes one output option, with the universe of the last --universe before
+// it, if any.
 static void TakeOutput(CommandLine* line, LightProtocol protocol, const char* host, const char* universeText)
 {
     OutputRequest* output = &line->Outputs[protocol];
@@ -155,7 +156,10 @@ void ParseCommandLine(int count, char** words, CommandLine* line)
     // stray argument whatever follows; ':': getopt itself prints nothing.
     opterr = 0;
     optind = 0;
-    const char* universe = nullptr; // the value of a --universe that waits for its output
+    // The value of the last --universe, which applies to every output option
+    // after it; `waiting` while no output has taken it yet.
+    const char* universe = nullptr;
+    b32 waiting = false;
     while (line->Action == CommandLine_Run)
     {
         int chosen = getopt_long(count, words, "+:", LongOptions, nullptr);
@@ -165,14 +169,15 @@ void ParseCommandLine(int count, char** words, CommandLine* line)
         case Option_Help: line->Action = CommandLine_Help; return;
         case Option_Version: line->Action = CommandLine_Version; return;
         case Option_Universe:
-            if (universe) return Refuse(line, "option '--universe' given twice before an output option");
+            if (waiting) return Refuse(line, "option '--universe' given twice before an output option");
             if (ReadUniverse(optarg) < 0) return Refuse(line, "option '--universe': '%s' is not a number", optarg);
             universe = optarg;
+            waiting = true;
             break;
         case Option_Sacn:
         case Option_ArtNet:
             TakeOutput(line, chosen == Option_Sacn ? LightProtocol_Sacn : LightProtocol_ArtNet, optarg, universe);
-            universe = nullptr;
+            waiting = false;
             break;
         default: return RefuseGetoptError(line, words);
         }
@@ -187,5 +192,5 @@ void ParseCommandLine(int count, char** words, CommandLine* line)
                           words[optind]);
         return Refuse(line, "unexpected argument '%s'", words[optind]);
     }
-    if (universe) Refuse(line, "option '--universe=%s' is followed by no output option (--sacn, --artnet)", universe);
+    if (waiting) Refuse(line, "option '--universe=%s' is followed by no output option (--sacn, --artnet)", universe);
 }

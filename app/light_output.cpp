@@ -56,7 +56,7 @@ static void MakeSourceIdentifier(LightOutput* output)
 {
     u8 random[E131_CidSize];
     if (!ReadSystemRandom(random, sizeof(random)))
-        StopWithError("Lumarind: sACN: the system gives no random bytes for the source's identifier");
+        StopWithError("sACN: the system gives no random bytes for the source's identifier");
     MakeRandomUuid(random, output->Cid);
 }
 

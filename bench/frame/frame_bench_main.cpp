@@ -12,12 +12,15 @@
 #include <errno.h>
 #include <ftw.h>
 #include <getopt.h>
+#include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 enum
 {
@@ -410,8 +413,16 @@ static void ForSubject(LaunchOptions* launch, u32 subject, const BenchOptions& o
 }
 
 // A network of the benchmark's own, with receivers on the light output's
-// ports of 127.0.0.1, so that the program's packets are taken (and dropped
-// once their queues are full) rather than refused.
+// ports of 127.0.0.1, so that the program's packets are taken rather than
+// refused; a thread counts what they take, for the last line.
+static std::atomic<u64> DatagramsReceived[2];
+
+static void CountDatagrams(int receiver, std::atomic<u64>* count)
+{
+    u8 datagram[2048];
+    while (recv(receiver, datagram, sizeof(datagram), 0) >= 0) *count += 1;
+}
+
 static b32 EnterBenchNetwork()
 {
     char why[256];
@@ -421,8 +432,9 @@ static b32 EnterBenchNetwork()
         return false;
     }
     const u16 ports[] = {5568, 6454};
-    for (u16 port : ports)
+    for (u32 i = 0; i < 2; i += 1)
     {
+        u16 port = ports[i];
         int receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in where = {};
         where.sin_family = AF_INET;
@@ -433,6 +445,7 @@ static b32 EnterBenchNetwork()
             fprintf(stderr, "frame bench: cannot receive on 127.0.0.1 port %u: %s\n", (unsigned)port, strerror(errno));
             return false;
         }
+        std::thread(CountDatagrams, receiver, &DatagramsReceived[i]).detach();
     }
     return true;
 }
@@ -618,5 +631,8 @@ int main(int count, char** words)
     PrintResidentShares(options.Runs, residentProgram, residentMinimal);
     if (profiled) PrintProfile(options.Runs, options.ProfileFrames);
     PrintCauses(profiled, residentProgram, residentMinimal);
+    if (options.PrivateNetwork)
+        printf("\nThe receivers on 127.0.0.1 took %llu datagrams on port 5568 and %llu on port 6454 in all launches.\n",
+               (unsigned long long)DatagramsReceived[0], (unsigned long long)DatagramsReceived[1]);
     return 0;
 }

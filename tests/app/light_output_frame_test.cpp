@@ -185,6 +185,37 @@ TEST_F(LightOutputFrames, EachOutputGoesWithItsOwnFirstUniverse)
     }
 }
 
+// A universe applies to every output option after it; one with none before
+// it starts at its protocol's default.
+TEST_F(LightOutputFrames, AUniverseAppliesToEveryOutputAfterIt)
+{
+    struct Case
+    {
+        std::vector<std::string> Arguments;
+        s32 SacnUniverse, ArtNetPortAddress;
+    } cases[] = {
+        {{"--universe=9", "--sacn", "--artnet=10.0.0.2"}, 9, 9},
+        {{"--artnet=10.0.0.2", "--universe=9", "--sacn"}, 9, 0},
+        {{"--sacn", "--universe=9", "--artnet=10.0.0.2"}, 1, 9},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Arguments[0] + " " + c.Arguments[1] + " " + c.Arguments[2]);
+        TearDown();
+        SetUp();
+        Start(c.Arguments);
+        AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+        RunFrames(1);
+        ASSERT_EQ(Fake.DatagramCount, 2);
+        for (s32 i = 0; i < 2; i += 1)
+        {
+            const FakeDatagram& d = Fake.Datagrams[i];
+            if (IsE131(d)) EXPECT_EQ(E131Universe(d), c.SacnUniverse);
+            else EXPECT_EQ(d.Bytes[15] << 8 | d.Bytes[14], c.ArtNetPortAddress);
+        }
+    }
+}
+
 // A destination that refuses every other send (as a connected socket with
 // nothing listening does) costs one line; three sends that work in a row
 // cost one more. Frames go on at their pace meanwhile.

@@ -187,6 +187,9 @@ TEST_F(CommandLineRun, EveryBadInputIsOneLineExitCode2AndNoWindow)
          "lumarind: option '--universe': 99999999999999 is out of range for '--sacn' (1 to 63999)"},
         {{"--universe=32768", "--artnet=127.0.0.1"},
          "lumarind: option '--universe': 32768 is out of range for '--artnet' (0 to 32767)"},
+        // A universe applies to every output after it, each in its own range.
+        {{"--universe=40000", "--sacn", "--artnet=127.0.0.1"},
+         "lumarind: option '--universe': 40000 is out of range for '--artnet' (0 to 32767)"},
         // Options given twice, and a universe that belongs to no output.
         {{"--sacn", "--sacn=127.0.0.1"}, "lumarind: option '--sacn' given twice"},
         {{"--artnet=127.0.0.1", "--artnet=127.0.0.2"}, "lumarind: option '--artnet' given twice"},
