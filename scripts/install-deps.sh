@@ -10,9 +10,13 @@ set -euo pipefail
 run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
               fonts-dejavu-core xvfb xauth x11-utils libxtst-dev)
 # The clean-room step makes fresh Debian roots (mmdebstrap) and checks their
-# screenshots (imagemagick).
+# screenshots (imagemagick). The light output's end-to-end tests check the
+# program's packets with receivers of their own: OLA's daemon and its Python
+# client (for Debian's /usr/bin/python3), tshark, in network namespaces made
+# with iproute2 and util-linux.
 test_packages=(libgtest-dev googletest libgmock-dev libbenchmark-dev libxtst-dev libxdamage-dev xdotool
-               fonts-urw-base35 clang libclang-rt-14-dev fonts-liberation mmdebstrap imagemagick)
+               fonts-urw-base35 clang libclang-rt-14-dev fonts-liberation mmdebstrap imagemagick
+               ola ola-python python3 tshark iproute2 util-linux)
 win32_packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis unzip binutils-mingw-w64-x86-64 imagemagick)
 bench_packages=(linux-perf)        # the frame benchmark's profiled launches
 format_packages=(clang-format-14)  # scripts/format.sh and scripts/check-format.sh
@@ -174,5 +178,22 @@ if [ $arm64 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; th
   "${sudo[@]}" dpkg --add-architecture arm64
 fi
 apt_get update -qq
+# tshark's package asks whether users outside root may capture; the answer is
+# given beforehand (no: the tests capture as root), so that no install waits
+# for a terminal, whatever debconf's frontend.
+if [ -n "${seen[tshark]:-}" ] && command -v debconf-set-selections >/dev/null 2>&1; then
+  echo "wireshark-common wireshark-common/install-setuid boolean false" | "${sudo[@]}" debconf-set-selections
+fi
+# OLA's package starts a system daemon (olad) that binds the machine's real
+# interfaces; the tests start daemons of their own inside their namespaces.
+# Its init script's master switch (DAEMON_ARGS, read from /etc/default/ola)
+# keeps that one off where no one has set it yet.
+if [[ " ${missing[*]} " == *" ola "* ]] && [ ! -e /etc/default/ola ]; then
+  "${sudo[@]}" tee /etc/default/ola >/dev/null <<'EOF'
+# Written by Lumarind's scripts/install-deps.sh: the system's olad stays off.
+# Remove this file to start it with the package's own arguments.
+DAEMON_ARGS=""
+EOF
+fi
 apt_get install -y -qq "${missing[@]}"
 [ $arm64 -eq 0 ] || check_arm64_binfmt

@@ -70,7 +70,7 @@ fresh_prefix() {
 build_host_e2e() {
   echo "== $linux_preset in $host_dir (the end-to-end tests, built for this machine)"
   cmake --preset "$linux_preset" -B "$host_dir" >/dev/null
-  cmake --build "$host_dir" -j "$jobs" --target e2e_test e2e_command_line_test lumarind-capture
+  cmake --build "$host_dir" -j "$jobs" --target e2e_test e2e_command_line_test e2e_light_test lumarind-capture
   e2e=$host_dir/tests/e2e_test
   capture=$host_dir/bin/lumarind-capture
 }
@@ -81,6 +81,20 @@ build_host_e2e() {
 e2e_suites() {
   LUMARIND_E2E_PROGRAM=$1 ctest --test-dir "$host_dir" -R "^(ProgramRun|PatternRoad|LumarindRun${2:-})\\." \
     --output-on-failure || fail "end-to-end tests against $1"
+  wineserver -k 2>/dev/null || true
+}
+
+# The light output's end-to-end tests against one program ($1), each in a
+# network namespace of its own that holds its X server, Wine's server, olad
+# and tshark (the launcher starts a fresh wineserver inside it). Under Wine
+# run every test and every fault, each output at least once; the cases that
+# differ from these only in code that does not change with the platform (the
+# packets, the stream rules: the sequence's wrap, Sine and the restart over
+# multicast and Art-Net) run on Linux alone.
+light_e2e_filter='^LightOutput/LightOutputs\.(NothingBeforeAPattern[^/]*|(Sine|Restart)[^/]*/SacnUnicast)|^LightFault/'
+e2e_light_suites() {
+  LUMARIND_E2E_PROGRAM=$1 ctest --test-dir "$host_dir" -R "$light_e2e_filter" --output-on-failure ||
+    fail "the light output's end-to-end tests against $1"
   wineserver -k 2>/dev/null || true
 }
 

@@ -4,7 +4,8 @@
 # under Wine, and then the end-to-end tests of tests/e2e against the build's
 # program, each test on a private X server:
 #   1. with drive P: on its data root, its standard streams pipes; and the
-#      command line's table of bad inputs;
+#      command line's table of bad inputs; and the light output's tests against
+#      OLA and tshark in network namespaces;
 #   2. on a real console of its own, as when it is started from a terminal or
 #      from its Start menu entry: the console line appears, the program goes on.
 # Then the package acceptance, scripts/win32-package-test.sh, as a user meets
@@ -86,6 +87,9 @@ fi
 
 echo "== 1. end-to-end tests against the build's lumarind.exe, drive P: on its data root, and its command line"
 e2e_suites "$exe" '|CommandLineRun'
+
+echo "== 1b. the light output of the build's lumarind.exe against OLA and tshark"
+e2e_light_suites "$exe"
 
 echo "== 2. the build's lumarind.exe on a real console: Escape prints its line, the program goes on"
 LUMARIND_E2E_LAUNCHER="$LUMARIND_E2E_LAUNCHER --console $win_dir/tests/console_host.exe" \
