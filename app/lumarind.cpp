@@ -172,9 +172,16 @@ void RunLumarindFrame(LumarindState* app)
     UpdateOrbitCamera(&app->ViewCamera, &app->Input, &app->OrbitStartPosition);
     UpdatePatternControls(&app->Patterns, dt);
     // The packets carry exactly the colours this frame draws, and go only on
-    // frames whose pattern coloured the lights.
+    // frames whose pattern coloured the lights. The rate rule counts the time
+    // between packets on the wire, so it reads the clock as they go: a frame
+    // reaches this point at no fixed moment after its start (the pump may
+    // wait on the X server), and two frames' running times can be a whole
+    // frame apart while their sends are a few milliseconds apart.
     if (StepSequencer(&app->Patterns, dt) && LightOutputActive(&app->Output))
-        SendLightOutput(&app->Output, &app->DemoCube, t);
+    {
+        f64 sendTime = (f64)GetClockTicks() / (f64)app->Window->ClockFrequency;
+        SendLightOutput(&app->Output, &app->DemoCube, sendTime);
+    }
 
     Begin3DFrame(*app->Window, app->ViewCamera);
     DrawAxisMarkers();

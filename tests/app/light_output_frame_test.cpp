@@ -127,6 +127,31 @@ TEST_F(LightOutputFrames, OnePacketAFrameWhileTheColoursChangeAndNoneBeforeThePa
     }
 }
 
+// The rate rule holds on the wire: a frame whose pump waited 12 ms on the
+// window system sends late in its frame, and the next, whose pump is quick,
+// early in its own, a few milliseconds later. That packet waits for a later
+// frame, so that no two packets of the universe are closer together than
+// DMX512 refreshes its 180 slots: a break, a mark after break and 181 slots
+// of 44 microseconds, 8068 microseconds.
+static void SlowEveryOtherPump(InputState*, s32 pumpNumber)
+{
+    if (pumpNumber % 2 == 0) Fake.Now += 12000;
+}
+
+TEST_F(LightOutputFrames, PacketsOfAUniverseAreNeverCloserThanDmxRefreshesItsSlots)
+{
+    Start({"--sacn=192.0.2.7"});
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    Fake.OnPump = SlowEveryOtherPump;
+    RunFrames(60);
+    ASSERT_GE(Fake.DatagramCount, 20);
+    for (s32 i = 1; i < Fake.DatagramCount; i += 1)
+    {
+        s64 gap = Fake.Datagrams[i].Ticks - Fake.Datagrams[i - 1].Ticks;
+        EXPECT_GE(gap, 8068) << "packets " << i - 1 << " and " << i;
+    }
+}
+
 // Solid colours every light the same blue every frame: the first packet and
 // three copies in the next frames, then one about every 0.9 s.
 TEST_F(LightOutputFrames, UnchangedColoursGoThreeMoreTimesThenAsAKeepAlive)
