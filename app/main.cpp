@@ -1,4 +1,4 @@
 // Entry point. The command line is ignored.
 #include "app/lumarind.h"
 
-int main() { return RunLumarind(); }
+int main() { EndProcess(RunLumarind()); }

@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -50,6 +51,8 @@ void WriteConsoleLine(const char* line, u32 length)
     ssize_t written = write(STDOUT_FILENO, line, length);
     (void)written; // a failed or short write drops the line (or its rest)
 }
+
+void EndProcess(s32 exitCode) { exit(exitCode); }
 
 //~ Clock and sleep
 
