@@ -11,8 +11,8 @@
 # taken up to 8 s to come up, and a process whose first window comes before
 # it gets no display driver for its life (the program would stop with "cannot
 # create the window"). Each try that fails is kept in $WINEPREFIX/wine-ready.log;
-# when none succeeds, that log goes to standard error and the launcher ends
-# with 1, before the program is started.
+# when none succeeds, the first and the last go to standard error and the
+# launcher ends with 1, before the program is started.
 # Drive P: is, by LUMARIND_WINE_DRIVE_P:
 #   unset   the data root beside the program's bin/ folder (a user who mapped P:
 #           to the program's data)
@@ -42,16 +42,18 @@ if [ -n "${LUMARIND_WINE_PROBE-}" ]; then
   log=$WINEPREFIX/wine-ready.log
   : >"$log"
   start=$SECONDS
-  for try in $(seq 100); do
-    code=0
-    wine "$LUMARIND_WINE_PROBE" >>"$log" 2>&1 || code=$?
-    [ $code -eq 0 ] && break
-    echo "wine_launcher.sh: try $try: no window yet (exit $code)" >>"$log"
+  tries=0
+  until wine "$LUMARIND_WINE_PROBE" >"$log.try" 2>&1; do
+    code=$?
+    tries=$((tries + 1))
+    { echo "wine_launcher.sh: try $tries: no window (exit $code)"; cat "$log.try"; } >>"$log"
     if [ $((SECONDS - start)) -ge 60 ]; then
-      echo "wine_launcher.sh: Wine could make no window within 60 s ($try tries):" >&2
-      cat "$log" >&2
+      echo "wine_launcher.sh: Wine could make no window within 60 s; the first and the last try:" >&2
+      sed -n '1,/^wine_launcher.sh: try 2:/p' "$log" | grep -v '^wine_launcher.sh: try 2:' >&2
+      { echo "wine_launcher.sh: try $tries: no window (exit $code)"; cat "$log.try"; } >&2
       exit 1
     fi
+    sleep 0.5
   done
 fi
 exec wine "${host[@]}" "$@"
