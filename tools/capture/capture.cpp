@@ -91,10 +91,12 @@ static void ForgetOutput(CaptureSession* session)
     }
 }
 
-// Launches the program again after it ended silently before its window.
+// Launches the program again after it ended silently before its window;
+// what the first start left running in its group goes first.
 static bool LaunchOnceMore(CaptureSession* session, const CaptureOptions& options)
 {
     fprintf(stderr, "lumarind-capture: starting %s once more\n", options.Program);
+    kill(-session->Pid, SIGKILL);
     ForgetOutput(session);
     session->Pid = 0;
     session->Exited = false;
