@@ -10,8 +10,8 @@
 
 int main()
 {
-    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                  nullptr);
+    HWND window =
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     UINT code = window ? 0 : 1;
     if (window) DestroyWindow(window);
     // Ends at once, as the program does: nothing to unload.
