@@ -6,5 +6,5 @@ int main(int argc, char** argv)
     int count = 0;
     char** words = nullptr;
     ReadProgramArguments(argc, argv, &count, &words);
-    return RunLumarind(count, words);
+    EndProcess(RunLumarind(count, words));
 }

@@ -153,6 +153,14 @@ b32 KeyDown(s32 key, const InputState* input);
 b32 KeyWentDown(s32 key, const InputState* input);
 void PumpWindowMessages(InputState* input, PlatformWindow window);
 
+//~ Process
+
+// Ends the process with `exitCode` once the program is done, with standard
+// output and error flushed. On Win32 the process ends at once, without the
+// unloading that ExitProcess does (see win32_system.cpp); on POSIX it exits
+// as from main.
+[[noreturn]] void EndProcess(s32 exitCode);
+
 //~ Clock and sleep
 
 s64 GetClockTicks();

@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -99,6 +100,8 @@ b32 ReadSystemRandom(u8* buffer, u32 size)
     }
     return true;
 }
+
+void EndProcess(s32 exitCode) { exit(exitCode); }
 
 //~ Clock and sleep
 

@@ -2,8 +2,8 @@
 // performance counter, Sleep at 1 ms timer resolution, one synchronous read
 // of a whole file with the reason when it gives nothing, the places where
 // the program's own paths are looked for, the console line, the error
-// line's message box, the program's arguments from the wide command line
-// and random bytes (bcrypt).
+// line's message box, the program's arguments from the wide command line,
+// random bytes (bcrypt) and the process's end.
 #include "platform/win32_internal.h"
 
 #include <bcrypt.h>
@@ -24,14 +24,21 @@ s64 GetClockTicks()
 // for a finer one: Sleep(10) would take about 15.6 ms and the frame loop's
 // Sleep(1) that follows about as long again, some 32 frames a second instead
 // of 60. Asked once, before the first frame; given back when the process ends.
-static void EndFineTimer() { timeEndPeriod(1); }
+static b32 FineTimerHeld;
+
+static void EndFineTimer()
+{
+    if (FineTimerHeld) timeEndPeriod(1);
+    FineTimerHeld = false;
+}
 
 void RequestFineTimer()
 {
     static b32 requested;
     if (requested) return;
     requested = true;
-    if (timeBeginPeriod(1) == TIMERR_NOERROR) atexit(EndFineTimer);
+    FineTimerHeld = timeBeginPeriod(1) == TIMERR_NOERROR;
+    if (FineTimerHeld) atexit(EndFineTimer);
 }
 
 // A negative count returns at once, as 0 does, instead of turning into a
@@ -54,6 +61,25 @@ void PrepareWin32Process()
     QuietenFileErrors();
     SetErrorReporter(ShowErrorWhereNoConsoleIs);
     RequestFineTimer();
+}
+
+//~ Process end
+
+// ExitProcess unloads every library first, and under Wine the end goes on
+// after the process has left the Wine server: the C library's exit handlers
+// and the destructors of the host's libraries run then (the OpenGL driver
+// joins its threads). The server kills a process that is still there half a
+// second after it left, so on a loaded machine a clean close ended with
+// SIGKILL. The program has nothing left to unload that the system does not
+// free, so it ends at once, its streams flushed and its timer request given
+// back first.
+void EndProcess(s32 exitCode)
+{
+    fflush(stdout);
+    fflush(stderr);
+    EndFineTimer();
+    TerminateProcess(GetCurrentProcess(), (UINT)exitCode);
+    ExitProcess((UINT)exitCode); // not reached: the call above does not return for the caller's own process
 }
 
 //~ Text

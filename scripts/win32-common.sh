@@ -21,13 +21,19 @@ win32_setup() {
 
   # Wine: quiet, no Mono or Gecko installers, no desktop menu entries.
   export WINEARCH=win64
-  export WINEDEBUG=-all,err+module
+  # Wine's own errors about modules and about its setup (winediag: a process
+  # without a display driver says so) stay in the programs' standard error.
+  export WINEDEBUG=-all,err+module,err+winediag
   export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
   # The 1080 by 768 that the program asks for is the outer size; Wine's own
   # frame (4-pixel borders, a 19-pixel caption) leaves this client area. The
-  # launcher gives each run a fresh wineserver and sets drive P: as
-  # LUMARIND_WINE_DRIVE_P says (see there).
+  # launcher gives each run a fresh wineserver, waits until Wine can make a
+  # window (the build's probe, tests/win32/wine_ready.cpp) and sets drive P:
+  # as LUMARIND_WINE_DRIVE_P says (see there).
   export LUMARIND_E2E_LAUNCHER=$root/tests/win32/wine_launcher.sh
+  export LUMARIND_WINE_PROBE=$win_dir/tests/wine_ready.exe
+  # The start's deadline for the window holds the launcher's wait for Wine.
+  export LUMARIND_E2E_TIMEOUT=150000
   export LUMARIND_E2E_CLIENT_SIZE=1072x741 LP_PERF=no_rast_linear
   status=0
 }

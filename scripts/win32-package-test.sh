@@ -31,7 +31,7 @@ scripts/install-deps.sh test win32
 
 echo "== $win_preset in $win_dir: the packages"
 cmake --preset "$win_preset" -B "$win_dir" >/dev/null
-cmake --build "$win_dir" -j "$jobs" --target win32_packages
+cmake --build "$win_dir" -j "$jobs" --target win32_packages wine_ready
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win_dir/CMakeCache.txt")
 zip=$win_dir/packages/lumarind-$version-win64.zip
 installer=$win_dir/packages/lumarind-$version-win64-setup.exe
@@ -81,10 +81,13 @@ mkdir -p "$other_copy/share/lumarind"
 cp -r "$unpacked/bin" "$other_copy/"
 cp -r "$other/data" "$other_copy/share/lumarind/"
 # The camera line (x 230 to 530 of the top 45 rows, clear of the frame-time
-# line below it) of program $1 into $2.png.
+# line below it) of program $1 into $2.png; the run's lines in $2.log, shown
+# when it fails.
 camera_line() {
-  "$capture" --launcher "$LUMARIND_E2E_LAUNCHER" --program "$1" wait 300 shot "$2-window.png" >/dev/null 2>&1 &&
-    /usr/bin/convert "$2-window.png" -crop 300x45+230+0 +repage "$2.png" || fail "no screenshot of $1"
+  "$capture" --launcher "$LUMARIND_E2E_LAUNCHER" --program "$1" --timeout "$LUMARIND_E2E_TIMEOUT" wait 300 \
+    shot "$2-window.png" >"$2.log" 2>&1 &&
+    /usr/bin/convert "$2-window.png" -crop 300x45+230+0 +repage "$2.png" >>"$2.log" 2>&1 ||
+    { cat "$2.log"; fail "no screenshot of $1"; }
   wineserver -k 2>/dev/null || true
 }
 same_pixels() { compare -metric AE "$1" "$2" null: 2>/dev/null; }
@@ -110,7 +113,8 @@ value_of() { sed -n "s/^ *$2 *REG_[A-Z_]* *//p" <<<"$1"; }
 # Everything in the prefix's drive C: but the temporary folders, and the
 # registry's software keys as Wine keeps them on disk (whole while no
 # wineserver runs), without their times of change and without Wine's own
-# (its settings, and the network cards that it finds anew at each start).
+# (its settings, the network cards that it finds anew at each start, and the
+# system's fonts, which it lists anew when the machine's fonts change).
 # Left out too: the per-user programs folder (%LOCALAPPDATA%\Programs) and the
 # per-user Uninstall key, the system's own places, which the first per-user
 # install makes and which then stay.
@@ -119,24 +123,25 @@ snapshot() {
   awk '/^\[/ {
          sub(/ [0-9]+$/, "")
          keep = index($0, "[Software\\\\") == 1 && index($0, "[Software\\\\Wine") != 1 &&
-                index($0, "NetworkCards") == 0 && $0 != "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall]"
+                index($0, "NetworkCards") == 0 && index($0, "\\\\CurrentVersion\\\\Fonts]") == 0 &&
+                $0 != "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall]"
        }
        keep && !/^#time=/ && !/^$/' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg"
 }
 # The launcher for the run during which the installer ($2) and the quiet
 # uninstall command ($3) are tried: it starts the program, waits for its
-# window, tries both, writes their exit codes into $1 and waits for the
-# program, whose exit code it returns.
+# window, tries both, writes their exit codes into $1 (their lines into
+# $1.log) and waits for the program, whose exit code it returns.
 write_running_launcher() {
   cat >"$WINEPREFIX/running-launcher.sh" <<EOF
 #!/usr/bin/env bash
 "$LUMARIND_E2E_LAUNCHER" "\$@" &
 program=\$!
-for _ in \$(seq 600); do xdotool search --name '^Lumarind\$' >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in \$(seq 1500); do xdotool search --name '^Lumarind\$' >/dev/null 2>&1 && break; sleep 0.1; done
 {
-  code=0; wine '$2' /S /AllUsers >/dev/null 2>&1 || code=\$?; echo "installer \$code"
+  code=0; wine '$2' /S /AllUsers >>'$1.log' 2>&1 || code=\$?; echo "installer \$code"
   code=0; cd '$root' && source scripts/win32-common.sh && WINEPREFIX='$WINEPREFIX' run_command_line '$3' \
-    >/dev/null 2>&1 || code=\$?; echo "uninstaller \$code"
+    >>'$1.log' 2>&1 || code=\$?; echo "uninstaller \$code"
 } >'$1.part' && mv '$1.part' '$1'
 wait \$program
 EOF
@@ -147,16 +152,18 @@ EOF
 # entry included; the program runs on and exits with 0 when closed.
 try_while_running() {
   local codes=$WINEPREFIX/running-codes.txt
-  rm -f "$codes"
+  rm -f "$codes" "$codes.log"
   wineserver -w
   snapshot >"$WINEPREFIX/before-running.txt"
   write_running_launcher "$codes" "$(winepath -w "$installer")" "$2"
   # The tries take a few seconds under Wine; the close comes well after.
   LUMARIND_WINE_DRIVE_P=none "$capture" --launcher "$WINEPREFIX/running-launcher.sh" --program "$1" \
-    wait 20000 close >"$WINEPREFIX/running.log" 2>&1 || { cat "$WINEPREFIX/running.log"; fail "the run during the tries"; }
+    --timeout "$LUMARIND_E2E_TIMEOUT" wait 20000 close >"$WINEPREFIX/running.log" 2>&1 ||
+    { cat "$WINEPREFIX/running.log"; fail "the run during the tries"; }
   wineserver -k 2>/dev/null || true
   wineserver -w
   if [ ! -f "$codes" ]; then
+    cat "$codes.log" 2>/dev/null || true
     fail "the installer and the uninstaller did not finish while the program ran"
     return
   fi
@@ -164,8 +171,11 @@ try_while_running() {
   installer_code=$(sed -n 's/^installer //p' "$codes")
   uninstaller_code=$(sed -n 's/^uninstaller //p' "$codes")
   echo "while the program ran: the installer exited with $installer_code, the uninstaller with $uninstaller_code"
-  [ "$installer_code" != 0 ] || fail "the installer reported success while the program ran"
-  [ "$uninstaller_code" != 0 ] || fail "the uninstaller reported success while the program ran"
+  if [ "$installer_code" = 0 ] || [ "$uninstaller_code" = 0 ]; then
+    cat "$codes.log"
+    [ "$installer_code" != 0 ] || fail "the installer reported success while the program ran"
+    [ "$uninstaller_code" != 0 ] || fail "the uninstaller reported success while the program ran"
+  fi
   snapshot >"$WINEPREFIX/after-running.txt"
   diff "$WINEPREFIX/before-running.txt" "$WINEPREFIX/after-running.txt" >"$WINEPREFIX/left-running.txt" ||
     { cat "$WINEPREFIX/left-running.txt"; fail "the tries while the program ran changed the prefix"; }

@@ -33,10 +33,12 @@ class LumarindRun : public ::testing::Test
     }
 
     // Starts the program (or another copy of it) and reads its client size.
+    // A failed start is a fatal failure of this helper: call it as
+    // ASSERT_NO_FATAL_FAILURE(Start()), so that the test stops there.
     void Start(const char* programPath = nullptr)
     {
         CaptureOptions options = E2eCaptureOptions(Program, programPath);
-        ASSERT_TRUE(StartCapture(&Session, options)) << CaptureErrors(&Session);
+        ASSERT_TRUE(StartCapture(&Session, options)) << "the start (the lines above say how it ended)";
         Started = true;
         ASSERT_TRUE(CaptureClientSize(&Session, &Width, &Height));
     }

@@ -62,6 +62,7 @@ CaptureOptions E2eCaptureOptions(const E2eProgram& program, const char* programP
     options.Program = programPath ? programPath : program.Program.c_str();
     options.StartTimeoutMilliseconds = program.TimeoutMilliseconds;
     options.KeepOutput = true;
+    options.RetrySilentEarlyEnd = true;
     // The status line's frame time changes every frame.
     options.RedrawsByItself = true;
     return options;

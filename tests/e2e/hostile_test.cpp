@@ -25,7 +25,8 @@ class HostileRun : public LumarindRun
         if (!Root.empty()) fs::remove_all(Root, error);
     }
 
-    // Starts the program through `bash -c <script>`, whose $0 is the program.
+    // Starts the program through `bash -c <script>`, whose $0 is the program;
+    // call as ASSERT_NO_FATAL_FAILURE(StartWithShell(...)), as Start.
     void StartWithShell(const std::string& script, const char* programPath = nullptr)
     {
         Script = script;
@@ -34,7 +35,7 @@ class HostileRun : public LumarindRun
         options.Launcher[1] = "-c";
         options.Launcher[2] = Script.c_str();
         options.LauncherCount = 3;
-        ASSERT_TRUE(StartCapture(&Session, options)) << CaptureErrors(&Session);
+        ASSERT_TRUE(StartCapture(&Session, options)) << "the start (the lines above say how it ended)";
         Started = true;
         ASSERT_TRUE(CaptureClientSize(&Session, &Width, &Height));
     }
@@ -75,7 +76,7 @@ TEST_F(HostileRun, FifoAtTheFontPathStartsWithoutText)
     ASSERT_FALSE(copy.empty());
     ASSERT_EQ(mkfifo((Root / "share/lumarind/data/Gotham-Light.otf").c_str(), 0600), 0);
     // The start waits for the first drawing: a program stuck in open() shows none.
-    StartWithShell("exec \"$0\"", copy.c_str());
+    ASSERT_NO_FATAL_FAILURE(StartWithShell("exec \"$0\"", copy.c_str()));
     ChecksOwnErrors = true;
     EXPECT_TRUE(CaptureWaitForFrames(&Session, 2, 3000));
     EXPECT_EQ(CloseCapture(&Session), 0);
@@ -92,7 +93,7 @@ TEST_F(HostileRun, ConsoleLineWithStandardStreamsClosed)
     for (const char* script : scripts)
     {
         SCOPED_TRACE(script);
-        StartWithShell(script);
+        ASSERT_NO_FATAL_FAILURE(StartWithShell(script));
         TypeConsoleLinesAndClose();
         EndCapture(&Session);
         Started = false;
@@ -130,7 +131,7 @@ TEST_F(HostileRun, ConsoleLineIntoAPipeWhoseReaderHasGone)
     ASSERT_TRUE(MakeProgramPipe(&pipeEnds));
     close(pipeEnds.Read);
     pipeEnds.Read = -1;
-    StartWithShell("exec \"$0\" >&47 47>&-");
+    ASSERT_NO_FATAL_FAILURE(StartWithShell("exec \"$0\" >&47 47>&-"));
     TypeConsoleLinesAndClose();
 }
 
@@ -150,7 +151,7 @@ TEST_F(HostileRun, ConsoleLineIntoAFullPipe)
     {
     }
     ASSERT_EQ(fcntl(pipeEnds.Write, F_SETFL, flags), 0);
-    StartWithShell("exec \"$0\" >&47 47>&-");
+    ASSERT_NO_FATAL_FAILURE(StartWithShell("exec \"$0\" >&47 47>&-"));
     TypeConsoleLinesAndClose();
 }
 
@@ -170,7 +171,7 @@ TEST_F(HostileRun, ConsoleLineIntoAPausedTerminal)
     ASSERT_EQ(terminal, 47);
     ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
 
-    StartWithShell("exec \"$0\" >&47 47>&-");
+    ASSERT_NO_FATAL_FAILURE(StartWithShell("exec \"$0\" >&47 47>&-"));
     TypeConsoleLinesAndClose();
     EXPECT_EQ(fcntl(terminal, F_GETFL) & O_NONBLOCK, 0) << "the terminal was left non-blocking";
     tcflow(terminal, TCOON);

@@ -16,9 +16,10 @@ struct LightCensus
 class PatternRoad : public LumarindRun
 {
   protected:
+    // Call as ASSERT_NO_FATAL_FAILURE(Begin()): a failed start ends the test.
     void Begin()
     {
-        Start();
+        ASSERT_NO_FATAL_FAILURE(Start());
         LineHeight = FontLineHeight(Program.FontPath.c_str());
         ASSERT_GT(LineHeight, 0) << "font " << Program.FontPath;
         // Under Wine the window shows its frame before the program's first
@@ -230,7 +231,7 @@ class PatternRoad : public LumarindRun
 
 TEST_F(PatternRoad, AddsTunesSelectsAndRemovesPatternsWithRealClicks)
 {
-    Begin();
+    ASSERT_NO_FATAL_FAILURE(Begin());
     Grab();
     EXPECT_EQ(RowState(0), E2eColor_Panel) << "no rows before any pattern is added";
     EXPECT_FALSE(SliderShown()) << "no slider before any pattern is added";
@@ -323,7 +324,7 @@ TEST_F(PatternRoad, AddsTunesSelectsAndRemovesPatternsWithRealClicks)
 
 TEST_F(PatternRoad, RowsBelowThePanelStillRespond)
 {
-    Begin();
+    ASSERT_NO_FATAL_FAILURE(Begin());
     // The first row that lies wholly below the panel (whose bottom is y 25)
     // and still inside the window.
     int below = 0;
@@ -345,7 +346,7 @@ TEST_F(PatternRoad, RowsBelowThePanelStillRespond)
 
 TEST_F(PatternRoad, EachInstantClickAddsARowAndItsXRemovesOne)
 {
-    Begin();
+    ASSERT_NO_FATAL_FAILURE(Begin());
     for (int click = 0; click < 5; click += 1) QuickClickCentre(LibraryButtonRect(LineHeight, 0));
     Settle();
     EXPECT_EQ(ListedRows(), 5) << "rows after five instant clicks on Sine, a frame apart";
@@ -356,7 +357,7 @@ TEST_F(PatternRoad, EachInstantClickAddsARowAndItsXRemovesOne)
 
 TEST_F(PatternRoad, TwoClicksWithinOneFrameAddOneRow)
 {
-    Begin();
+    ASSERT_NO_FATAL_FAILURE(Begin());
     QuickClickCentre(LibraryButtonRect(LineHeight, 0), 2);
     Settle();
     EXPECT_EQ(ListedRows(), 1);
@@ -364,7 +365,7 @@ TEST_F(PatternRoad, TwoClicksWithinOneFrameAddOneRow)
 
 TEST_F(PatternRoad, SliderDragReleasedOutsideTheWindowEnds)
 {
-    Begin();
+    ASSERT_NO_FATAL_FAILURE(Begin());
     QuickClickCentre(LibraryButtonRect(LineHeight, 0));
     Settle();
     ASSERT_TRUE(SliderShown());
@@ -407,7 +408,7 @@ enum ClickTaker
 
 TEST_F(PatternRoad, ClicksThatAnotherClientTakesAddNothing)
 {
-    Begin();
+    ASSERT_NO_FATAL_FAILURE(Begin());
     E2eRect sine = LibraryButtonRect(LineHeight, 0);
     const ClickTaker takers[] = {ClickTaker_PointerGrab, ClickTaker_WindowLaidOverIt};
     for (ClickTaker taker : takers)

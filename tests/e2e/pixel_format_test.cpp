@@ -35,7 +35,7 @@ static bool ReadVisualFormat(Display* display, Window window, VisualFormat* form
 
 TEST_F(LumarindRun, ClientAreaIsDoubleBufferedRgbaWithAlphaAndNoDepth)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     TestXWindow client = TestXClientArea(Session.Display, Session.Window);
     VisualFormat format = {};
     ASSERT_TRUE(ReadVisualFormat(Session.Display, client, &format));

@@ -29,7 +29,7 @@ using ProgramRun = LumarindRun;
 
 TEST_F(ProgramRun, OpensItsWindowAndDrawsTheCubeAndTheStatusLines)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     int width = 0, height = 0;
     ExpectedClientSize(&width, &height);
     EXPECT_EQ(Width, width);
@@ -68,7 +68,7 @@ TEST_F(ProgramRun, OpensItsWindowAndDrawsTheCubeAndTheStatusLines)
 
 TEST_F(ProgramRun, LeftDragTurnsTheCameraOnlyWhenItStartsAboveThePanelFloor)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     // Below the 200-pixel floor, right of the panels: the camera stays.
     ASSERT_TRUE(CaptureDrag(&Session, Width - 60, 100, Width - 60, 500));
     ExpectNodesAt(DefaultEye);
@@ -83,7 +83,7 @@ TEST_F(ProgramRun, WindowCarriesItsClassProcessAndIconForTheDesktop)
 {
     // Under a launcher (Wine) these properties are the launcher's own.
     if (Program.LauncherCount > 0) GTEST_SKIP() << "the window belongs to " << Program.Launcher[0];
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     char instance[64], className[64];
     ASSERT_TRUE(
         TestXReadClass(Session.Display, Session.Window, instance, sizeof(instance), className, sizeof(className)));
@@ -166,7 +166,7 @@ TEST_F(ProgramRun, RunsWithoutItsFontAndSaysWhyInOneLine)
         }
         std::string copy = (bin / source.filename()).string();
 
-        Start(copy.c_str());
+        ASSERT_NO_FATAL_FAILURE(Start(copy.c_str()));
         ChecksOwnErrors = true;
         ExpectNodesAt(DefaultEye);
         EXPECT_EQ(CloseCapture(&Session), 0);
@@ -206,7 +206,7 @@ TEST_F(ProgramRun, RunsWithoutItsFontAndSaysWhyInOneLine)
 
 TEST_F(ProgramRun, EscapePrintsTheUnrecognisedCharacterLine)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(CaptureKey(&Session, "Escape"));
     std::string output;
     for (int waited = 0; waited < 5000 && output.find('\n') == std::string::npos; waited += 20)

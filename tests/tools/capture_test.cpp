@@ -19,6 +19,8 @@ static CaptureOptions ProbeOptions()
     return options;
 }
 
+static bool Holds(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
 class CaptureProbe : public ::testing::Test
 {
   protected:
@@ -108,8 +110,13 @@ TEST(Capture, CloseReportsTheProgramsExitCode)
         setenv("CAPTURE_PROBE_EXIT", code, 1);
         CaptureSession session = {};
         ASSERT_TRUE(StartCapture(&session, ProbeOptions()));
+        testing::internal::CaptureStderr();
         EXPECT_EQ(CloseCapture(&session), atoi(code));
+        std::string lines = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(CaptureIsRunning(&session));
+        // Only an exit other than 0 gets lines, which say how it ended.
+        EXPECT_EQ(Holds(lines, "ended with code 7 after the close"), atoi(code) == 7) << lines;
+        EXPECT_EQ(lines.empty(), atoi(code) == 0) << lines;
         EndCapture(&session);
     }
     unsetenv("CAPTURE_PROBE_EXIT");
@@ -151,6 +158,108 @@ TEST(Capture, AProgramThatCannotRunIsReportedWithoutWaiting)
     EXPECT_EQ(session.ExitCode, 127);
     EXPECT_NE(std::string(CaptureErrors(&session)).find("cannot run"), std::string::npos);
     EndCapture(&session);
+}
+
+// A start through `sh -c <script>`, whose $0 is the stand-in window and $1 a
+// file that counts the tries; what the start wrote to standard error.
+struct ShellStart
+{
+    bool Started;
+    int Tries;
+    std::string Lines;
+};
+
+static ShellStart StartThroughShell(const char* script, bool retry)
+{
+    char counter[] = "/tmp/lumarind-capture-tries-XXXXXX";
+    int fd = mkstemp(counter);
+    if (fd >= 0) close(fd);
+    std::string wrapped = std::string("echo >>\"$1\"; ") + script;
+    CaptureOptions options = ProbeOptions();
+    options.Launcher[0] = "/bin/sh";
+    options.Launcher[1] = "-c";
+    options.Launcher[2] = wrapped.c_str();
+    options.Launcher[3] = CAPTURE_PROBE_PATH; // $0
+    options.Launcher[4] = counter;            // $1
+    options.LauncherCount = 5;
+    options.Program = "unused"; // $2
+    options.RetrySilentEarlyEnd = retry;
+    CaptureSession session = {};
+    testing::internal::CaptureStderr();
+    ShellStart start = {};
+    start.Started = StartCapture(&session, options);
+    start.Lines = testing::internal::GetCapturedStderr();
+    if (start.Started)
+    {
+        EXPECT_EQ(CloseCapture(&session), 0);
+    }
+    EndCapture(&session);
+    FILE* tries = fopen(counter, "r");
+    for (int c = tries ? fgetc(tries) : EOF; c != EOF; c = fgetc(tries)) start.Tries += c == '\n';
+    if (tries) fclose(tries);
+    unlink(counter);
+    return start;
+}
+
+TEST(Capture, AnEarlyEndSaysWhatTheProgramWroteOrThatItWroteNothing)
+{
+    struct Case
+    {
+        const char* Script;
+        bool Silent;
+        const char* Expected[2];
+    } cases[] = {
+        {"exit 1", true, {"ended with code 1 before its window \"Lumarind\" appeared", nullptr}},
+        {"echo 'Lumarind: cannot create the window' >&2; exit 1",
+         false,
+         {"its standard error:\n    Lumarind: cannot create the window\n", "its standard output: nothing"}},
+        {"printf 'first\\nsecond' ; exit 3",
+         false,
+         {"its standard error: nothing", "its standard output:\n    first\n    second\n"}},
+        {"kill -9 $$", true, {"was ended by signal 9 (Killed) before its window", nullptr}},
+    };
+    for (const Case& c : cases)
+    {
+        ShellStart start = StartThroughShell(c.Script, false);
+        EXPECT_FALSE(start.Started) << c.Script;
+        EXPECT_EQ(start.Tries, 1) << c.Script;
+        for (const char* expected : c.Expected)
+        {
+            if (expected)
+            {
+                EXPECT_TRUE(Holds(start.Lines, expected)) << c.Script << " wrote:\n" << start.Lines;
+            }
+        }
+        EXPECT_EQ(Holds(start.Lines, "ended without a line: not the program's own stop"), c.Silent) << start.Lines;
+    }
+}
+
+TEST(Capture, OnlyAStartThatEndedWithoutALineIsTriedOnceMore)
+{
+    // $1 holds one line per try so far, this one included.
+    struct Case
+    {
+        const char* Script;
+        bool Started;
+        int Tries;
+    } cases[] = {
+        {"[ $(wc -l <\"$1\") -ge 2 ] || exit 1; exec \"$0\"", true, 2},
+        {"[ $(wc -l <\"$1\") -ge 2 ] || kill -9 $$; exec \"$0\"", true, 2},
+        {"[ $(wc -l <\"$1\") -ge 2 ] || { echo 'Lumarind: out of memory' >&2; exit 1; }; exec \"$0\"", false, 1},
+        {"[ $(wc -l <\"$1\") -ge 2 ] || { echo partial; exit 1; }; exec \"$0\"", false, 1},
+        {"exit 1", false, 2},
+    };
+    for (const Case& c : cases)
+    {
+        ShellStart start = StartThroughShell(c.Script, true);
+        EXPECT_EQ(start.Started, c.Started) << c.Script << " wrote:\n" << start.Lines;
+        EXPECT_EQ(start.Tries, c.Tries) << c.Script;
+        // The first end stays in the log, with the new start after it.
+        EXPECT_TRUE(Holds(start.Lines, "before its window")) << c.Script;
+        EXPECT_EQ(Holds(start.Lines, "once more"), c.Tries == 2) << start.Lines;
+    }
+    EXPECT_EQ(StartThroughShell("[ $(wc -l <\"$1\") -ge 2 ] || exit 1; exec \"$0\"", false).Tries, 1)
+        << "tried once more without being asked";
 }
 
 TEST(Capture, AWindowLargerThanTheScreenIsReportedAsUnreadable)

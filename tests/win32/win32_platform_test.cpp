@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
@@ -901,6 +902,24 @@ TEST(Win32Clock, TheFirstWindowAsksForOneMillisecondTimerResolution)
     EXPECT_EQ(TimerPeriodAsked, 1u);
     DestroyWindow(Native(window));
     DestroyWindow(Native(another));
+}
+
+// The program's end: what it wrote is out, the code is the one given, and
+// nothing of the C runtime's exit runs (under Wine that part can outlast the
+// server's patience on a loaded machine). An exit handler that changed the
+// code would show.
+static void ExitWithFour() { _exit(4); }
+
+TEST(Win32ProcessDeathTest, EndProcessFlushesTheStreamsAndEndsAtOnceWithItsCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto end = [] {
+        setvbuf(stderr, nullptr, _IOFBF, 4096);
+        fputs("the last line, still buffered", stderr);
+        atexit(ExitWithFour);
+        EndProcess(3);
+    };
+    EXPECT_EXIT(end(), testing::ExitedWithCode(3), "the last line, still buffered");
 }
 
 // A drive P: that is an offline network drive or an empty card reader must

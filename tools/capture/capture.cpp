@@ -34,7 +34,8 @@ static bool ReapChild(CaptureSession* session, bool block)
     } while (got < 0 && errno == EINTR);
     if (got != session->Pid) return false;
     session->Exited = true;
-    session->ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    session->Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    session->ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + session->Signal;
     return true;
 }
 
@@ -78,6 +79,31 @@ static void KillProgram(CaptureSession* session)
     kill(-session->Pid, SIGKILL);
     kill(session->Pid, SIGKILL);
     ReapChild(session, true);
+}
+
+// Empties the kept output for another start; the child that wrote it has
+// ended, so the file offset it shared with us is ours to reset.
+static void ForgetOutput(CaptureSession* session)
+{
+    int files[] = {session->OutputFd, session->ErrorFd};
+    for (int fd : files)
+    {
+        if (fd >= 0 && ftruncate(fd, 0) == 0) lseek(fd, 0, SEEK_SET);
+    }
+}
+
+// Launches the program again after it ended silently before its window;
+// what the first start left running in its group goes first.
+static bool LaunchOnceMore(CaptureSession* session, const CaptureOptions& options)
+{
+    fprintf(stderr, "lumarind-capture: starting %s once more\n", options.Program);
+    kill(-session->Pid, SIGKILL);
+    ForgetOutput(session);
+    session->Pid = 0;
+    session->Exited = false;
+    session->ExitCode = 0;
+    session->Signal = 0;
+    return LaunchProgram(session, options);
 }
 
 //~ Start and end
@@ -130,15 +156,23 @@ bool StartCapture(CaptureSession* session, const CaptureOptions& options)
             return false;
         }
     }
+    snprintf(session->Program, sizeof(session->Program), "%s", options.Program);
     if (!LaunchProgram(session, options)) return false;
 
+    bool retried = false;
     for (int waited = 0; !session->Window; waited += 100)
     {
         if (ReapChild(session, false))
         {
-            fprintf(stderr, "lumarind-capture: %s ended with code %d before its window \"%s\" appeared\n",
-                    options.Program, session->ExitCode, name);
-            return false;
+            char when[128];
+            snprintf(when, sizeof(when), "before its window \"%s\" appeared", name);
+            ReportCaptureEnd(session, when);
+            bool silent = options.KeepOutput && CaptureWroteNothing(session);
+            if (retried || !options.RetrySilentEarlyEnd || !silent) return false;
+            retried = true;
+            if (!LaunchOnceMore(session, options)) return false;
+            waited = -100; // the new start has the whole timeout
+            continue;
         }
         if (waited >= timeout)
         {
@@ -187,7 +221,8 @@ bool StartCapture(CaptureSession* session, const CaptureOptions& options)
 int CloseCapture(CaptureSession* session, int timeoutMilliseconds)
 {
     if (session->Pid <= 0) return -1;
-    if (!ReapChild(session, false) && session->Window) TestXSendClose(session->Display, session->Window);
+    bool endedBefore = ReapChild(session, false);
+    if (!endedBefore && session->Window) TestXSendClose(session->Display, session->Window);
     for (int waited = 0; !ReapChild(session, false); waited += 5)
     {
         if (waited >= timeoutMilliseconds)
@@ -199,6 +234,7 @@ int CloseCapture(CaptureSession* session, int timeoutMilliseconds)
         }
         CaptureWait(5);
     }
+    if (session->ExitCode != 0) ReportCaptureEnd(session, endedBefore ? "before the close" : "after the close");
     return session->ExitCode;
 }
 
@@ -449,6 +485,46 @@ const char* CaptureErrors(CaptureSession* session)
 {
     session->Errors = ReadWholeFile(session->ErrorFd, session->Errors);
     return session->Errors ? session->Errors : "";
+}
+
+bool CaptureWroteNothing(CaptureSession* session)
+{
+    return session->OutputFd >= 0 && !*CaptureOutput(session) && !*CaptureErrors(session);
+}
+
+// One stream's text, each line indented under the line that names it.
+static void ReportStream(const char* stream, const char* text)
+{
+    if (!*text)
+    {
+        fprintf(stderr, "lumarind-capture: its %s: nothing\n", stream);
+        return;
+    }
+    fprintf(stderr, "lumarind-capture: its %s:\n", stream);
+    for (const char* line = text; *line;)
+    {
+        const char* end = strchr(line, '\n');
+        int length = end ? (int)(end - line) : (int)strlen(line);
+        fprintf(stderr, "    %.*s\n", length, line);
+        line += length + (end ? 1 : 0);
+    }
+}
+
+void ReportCaptureEnd(CaptureSession* session, const char* when)
+{
+    if (!session->Exited) return;
+    if (session->Signal)
+        fprintf(stderr, "lumarind-capture: %s was ended by signal %d (%s) %s\n", session->Program, session->Signal,
+                strsignal(session->Signal), when);
+    else fprintf(stderr, "lumarind-capture: %s ended with code %d %s\n", session->Program, session->ExitCode, when);
+    if (session->OutputFd < 0) return; // its output went where ours goes
+    if (CaptureWroteNothing(session))
+    {
+        fprintf(stderr, "lumarind-capture: it ended without a line: not the program's own stop\n");
+        return;
+    }
+    ReportStream("standard error", CaptureErrors(session));
+    ReportStream("standard output", CaptureOutput(session));
 }
 
 const char* CaptureProgramBesideThisTool()

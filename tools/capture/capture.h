@@ -37,6 +37,11 @@ struct CaptureOptions
     // Keep the program's standard output and error for the caller to read
     // (CaptureOutput, CaptureErrors); otherwise they go where ours go.
     bool KeepOutput;
+    // With KeepOutput: a program that ends before its window without having
+    // written a line (under Wine, a server that went away during the start)
+    // is started once more; the first end stays on standard error. One that
+    // wrote a line is never started again: its line says why it stopped.
+    bool RetrySilentEarlyEnd;
     // The program redraws by itself: the start waits for its frames up to
     // the start timeout, and fails without them. Otherwise a short look
     // decides, which a loaded machine can make come out wrong.
@@ -53,11 +58,13 @@ struct CaptureSession
     int ErrorFd;
     bool Exited;
     int ExitCode; // the exit status, or 128 + the signal that ended it
+    int Signal;   // the signal that ended it, 0 when it exited
     char* Output; // filled by CaptureOutput / CaptureErrors, freed by EndCapture
     char* Errors;
     bool Animated;   // the program redraws by itself: input waits for its frames
     bool HadDisplay; // DISPLAY as it was before the session, restored at its end
     char SavedDisplay[64];
+    char Program[256]; // for the lines that say how it ended
 };
 
 // The program beside the running tool: the tools and lumarind live in the same
@@ -70,6 +77,8 @@ const char* CaptureProgramBesideThisTool();
 bool StartCapture(CaptureSession* session, const CaptureOptions& options);
 // Closes the window as a window manager does (WM_DELETE_WINDOW), waits for
 // the program to end and returns its exit code; -1 when it had to be killed.
+// A code other than 0 gets lines on standard error that say how it ended and
+// what the program wrote (see ReportCaptureEnd).
 int CloseCapture(CaptureSession* session, int timeoutMilliseconds = 10000);
 // Ends the program if it still runs, stops the server, frees the session.
 void EndCapture(CaptureSession* session);
@@ -113,3 +122,11 @@ bool CaptureGrab(CaptureSession* session, CaptureImage* image);
 // the next call or EndCapture.
 const char* CaptureOutput(CaptureSession* session);
 const char* CaptureErrors(CaptureSession* session);
+
+// Lines on standard error for a program that has ended (`when` says at what
+// point, e.g. "after the close"): its exit code or the signal that ended it,
+// and, when its output is kept, what it wrote to standard error and output,
+// or that it ended without a line, which is not the program's own stop.
+void ReportCaptureEnd(CaptureSession* session, const char* when);
+// True when the program wrote nothing at all (output kept) to either stream.
+bool CaptureWroteNothing(CaptureSession* session);
