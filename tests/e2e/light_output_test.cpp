@@ -267,8 +267,15 @@ TEST_P(LightOutputs, RestartRightAfterACloseLosesNoPacketAtOla)
     ASSERT_EQ(CloseCapture(&Session), 0);
     EXPECT_EQ(ProgramErrors(), "");
     EndProgram();
+    // The first run's last packets may still be on their way to the reader:
+    // wait until it holds an update for every live packet the wire carried.
+    SyncWire();
+    size_t firstRunLive = 0;
+    for (const WirePacket& packet : OutputPackets(output)) firstRunLive += !packet.Terminated;
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, firstRunLive, 10000)) << OlaLog(Daemon);
     ReadOlaUpdates(&Reader);
     size_t firstRun = Reader.Updates.size();
+    ASSERT_EQ(firstRun, firstRunLive) << "updates of the first run at OLA against its live packets";
 
     StartProgram(output);
     if (HasFatalFailure()) return;
@@ -283,9 +290,13 @@ TEST_P(LightOutputs, RestartRightAfterACloseLosesNoPacketAtOla)
     {
         if (packet.MonotonicNs > secondStart) second.push_back(&packet);
     }
-    ReadOlaUpdates(&Reader);
     ASSERT_GE(second.size(), 5u);
-    ASSERT_EQ(Reader.Updates.size() - firstRun, second.size()) << "packets of the second run that OLA passed on";
+    // Every packet the wire carried has had the time to reach the reader.
+    WaitForOlaUpdates(&Reader, output.Universe, firstRun + second.size(), 2000);
+    ReadOlaUpdates(&Reader);
+    // A keep-alive sent after the wire was read may have reached OLA too.
+    ASSERT_GE(Reader.Updates.size() - firstRun, second.size()) << "packets of the second run that OLA passed on";
+    ASSERT_LE(Reader.Updates.size() - firstRun, second.size() + 1) << "packets of the second run that OLA passed on";
     for (size_t i = 0; i < second.size(); i += 1)
     {
         EXPECT_EQ(SlotsText(Reader.Updates[firstRun + i].Slots), SlotsText(second[i]->Slots))
