@@ -32,7 +32,8 @@ void ReadFrames(FrameWatch* watch);
 // (from 0): the frames reported before the mark are the ones drawn before
 // the request that this connection makes next, such as reading the
 // window's pixels, which goes out with the mark and which the server takes
-// right after it.
+// right after it. Any round trip between the two lets frames in: mark from
+// CaptureGrab's `beforeRead`.
 int MarkFrames(FrameWatch* watch);
 
 // Frames drawn in [fromNs, toNs).

@@ -132,6 +132,19 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
            SequenceOf(output, packets.back()), framesToThirdCopy, intervals.c_str());
 }
 
+// A mark put into the server's reports right before a picture is read.
+struct MarkedRead
+{
+    FrameWatch* Frames;
+    int Mark;
+};
+
+static void MarkBeforeRead(void* context)
+{
+    MarkedRead* read = (MarkedRead*)context;
+    read->Mark = MarkFrames(read->Frames);
+}
+
 TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
 {
     const LightOutput& output = GetParam();
@@ -154,8 +167,11 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
     while (looks.size() < 100 && (lookedFor < 2300000000 || looks.size() < 40) && lookedFor < 8000000000)
     {
         Look look = {};
-        look.Mark = MarkFrames(&Frames);
-        Grab();
+        // The mark goes out with the read's own request, after the round
+        // trips that come before it, so that no frame is drawn between them.
+        MarkedRead read = {&Frames, -1};
+        ASSERT_TRUE(CaptureGrab(&Session, &Image, MarkBeforeRead, &read)) << "read-back of the client area";
+        look.Mark = read.Mark;
         look.Lights = ReadLights();
         looks.push_back(look);
         ReadFrames(&Frames);
@@ -186,9 +202,8 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
     // Each picture shows the colours that OLA got for the frame on screen,
     // the last one drawn before the picture was read. A frame sends its
     // packet before it is drawn: its packet is the last one sent before the
-    // server's report of its drawing. A few pictures may find none (about
-    // one in sixty here shows the next frame's colours already: read while
-    // that frame came in), or a frame whose packet the rate rule held back.
+    // server's report of its drawing. A few pictures may find none: a frame
+    // whose packet the rate rule held back.
     // A program that sent the colours of the frame before fails every
     // picture taken of a frame whose colours changed: one in six or seven.
     std::vector<std::string> colourings; // the different ones that pictures and OLA agree on

@@ -445,14 +445,14 @@ bool CaptureWaitForFrames(CaptureSession* session, int frames, int timeoutMillis
 
 //~ Read-back and output
 
-bool CaptureGrab(CaptureSession* session, CaptureImage* image)
+bool CaptureGrab(CaptureSession* session, CaptureImage* image, TestXBeforeRead beforeRead, void* context)
 {
     int width = 0, height = 0;
     if (!CaptureClientSize(session, &width, &height)) return false;
     if ((image->Width != width || image->Height != height || !image->Rgba) &&
         !AllocateCaptureImage(image, width, height))
         return false;
-    return TestXReadPixels(session->Display, session->Window, image->Rgba, width, height);
+    return TestXReadPixels(session->Display, session->Window, image->Rgba, width, height, beforeRead, context);
 }
 
 // Reads a whole memory file into a fresh zero-terminated buffer.

@@ -115,8 +115,9 @@ bool CapturePressAndMove(CaptureSession* session, int x0, int y0, int x1, int y1
 bool CaptureKey(CaptureSession* session, const char* name);
 void CaptureWait(int milliseconds);
 
-// Reads the client area as it is now.
-bool CaptureGrab(CaptureSession* session, CaptureImage* image);
+// Reads the client area as it is now; `beforeRead` as for TestXReadPixels.
+bool CaptureGrab(CaptureSession* session, CaptureImage* image, TestXBeforeRead beforeRead = nullptr,
+                 void* context = nullptr);
 
 // The program's output so far (zero-terminated, "" when not kept). Valid until
 // the next call or EndCapture.

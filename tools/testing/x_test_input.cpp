@@ -374,7 +374,8 @@ static uint8_t Channel(unsigned long pixel, int shift, int bits)
     return (uint8_t)(bits >= 8 ? value >> (bits - 8) : value * 255 / ((1ul << bits) - 1));
 }
 
-bool TestXReadPixels(TestXDisplay* display, TestXWindow window, uint8_t* rgba, int width, int height)
+bool TestXReadPixels(TestXDisplay* display, TestXWindow window, uint8_t* rgba, int width, int height,
+                     TestXBeforeRead beforeRead, void* context)
 {
     int windowWidth = 0, windowHeight = 0;
     if (!TestXWindowSize(display, window, &windowWidth, &windowHeight)) return false;
@@ -382,6 +383,7 @@ bool TestXReadPixels(TestXDisplay* display, TestXWindow window, uint8_t* rgba, i
 
     window = TestXClientArea(display, window);
     ErrorTrap trap = BeginErrorTrap(display);
+    if (beforeRead) beforeRead(context);
     XImage* image = XGetImage(display, window, 0, 0, (unsigned int)width, (unsigned int)height, AllPlanes, ZPixmap);
     bool clean = EndErrorTrap(display, trap);
     if (!image || !clean)

@@ -77,7 +77,11 @@ bool TestXSendClose(TestXDisplay* display, TestXWindow window);
 
 // Reads the client area into `rgba` (width * height * 4 bytes, rows top-down,
 // alpha 255). False when the window is gone or the buffer size does not
-// match its current client size.
-bool TestXReadPixels(TestXDisplay* display, TestXWindow window, uint8_t* rgba, int width, int height);
+// match its current client size. `beforeRead`, when given, runs right
+// before the read's request, after every other round trip of the call: a
+// request it queues unflushed goes out with the read, in one go.
+typedef void (*TestXBeforeRead)(void* context);
+bool TestXReadPixels(TestXDisplay* display, TestXWindow window, uint8_t* rgba, int width, int height,
+                     TestXBeforeRead beforeRead = nullptr, void* context = nullptr);
 
 void TestXSleepMilliseconds(int milliseconds);
