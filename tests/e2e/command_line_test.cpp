@@ -1,7 +1,7 @@
 // The real program's command line, as a table of bad inputs: each is one line
 // on standard error that names the option and the reason, then the line that
 // points to --help, exit code 2 and no window: the private X server on which
-// the program runs sees no window made at all. --help and --version print on
+// the program runs sees no window shown at all. --help and --version print on
 // standard output and exit 0, also without a window. The program runs in a
 // network namespace of the test's own, so that nothing it might send leaves it.
 #include "tests/e2e/e2e_support.h"
@@ -33,7 +33,10 @@ struct ProgramResult
     int ExitCode;
     std::string Output;
     std::string Errors;
-    int WindowsMade; // top-level windows the X server saw created meanwhile
+    // Top-level windows the X server saw shown meanwhile. Shown, not made:
+    // under Wine the launcher's readiness probe and Wine's own desktop make
+    // hidden windows of their own.
+    int WindowsShown;
 };
 
 static std::string ReadMemoryFile(int fd)
@@ -68,7 +71,7 @@ class CommandLineRun : public ::testing::Test
         if (Server.Pid > 0) StopPrivateXvfb(&Server);
     }
 
-    // Counts the windows the server has made since the last look.
+    // Counts the windows the server has shown since the last look.
     void CountWindows(ProgramResult* result)
     {
         XSync(Display, False);
@@ -76,7 +79,7 @@ class CommandLineRun : public ::testing::Test
         {
             XEvent event;
             XNextEvent(Display, &event);
-            result->WindowsMade += event.type == CreateNotify;
+            result->WindowsShown += event.type == MapNotify;
         }
     }
 
@@ -86,7 +89,7 @@ class CommandLineRun : public ::testing::Test
     ProgramResult Run(const std::vector<std::string>& arguments, bool untilAWindow = false)
     {
         ProgramResult result = {};
-        // Every window the server makes from now on is reported to us.
+        // Every window the server shows from now on is reported to us.
         XSelectInput(Display, DefaultRootWindow(Display), SubstructureNotifyMask);
         XSync(Display, True);
 
@@ -120,7 +123,7 @@ class CommandLineRun : public ::testing::Test
                 break;
             }
             CountWindows(&result);
-            if (untilAWindow && result.WindowsMade > 0) break;
+            if (untilAWindow && result.WindowsShown > 0) break;
             timespec tick = {0, 10 * 1000 * 1000};
             nanosleep(&tick, nullptr);
         }
@@ -211,7 +214,7 @@ TEST_F(CommandLineRun, EveryBadInputIsOneLineExitCode2AndNoWindow)
         ASSERT_TRUE(result.Ended) << "the program did not end";
         EXPECT_EQ(result.ExitCode, 2);
         EXPECT_EQ(result.Output, "");
-        EXPECT_EQ(result.WindowsMade, 0);
+        EXPECT_EQ(result.WindowsShown, 0);
         std::string expected = c.Line + "\n" + TryHelp;
         size_t resolving = c.Line.find("cannot resolve '");
         if (resolving != std::string::npos)
@@ -241,7 +244,7 @@ TEST_F(CommandLineRun, AnArgumentIsReadAsTypedInAnyScript)
     ASSERT_TRUE(result.Ended);
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_EQ(result.Errors, std::string("lumarind: option '--universe': 'Łódź東京' is not a number\n") + TryHelp);
-    EXPECT_EQ(result.WindowsMade, 0);
+    EXPECT_EQ(result.WindowsShown, 0);
 }
 
 TEST_F(CommandLineRun, HelpAndVersionPrintOnStandardOutputAndExit0WithoutAWindow)
@@ -250,7 +253,7 @@ TEST_F(CommandLineRun, HelpAndVersionPrintOnStandardOutputAndExit0WithoutAWindow
     ASSERT_TRUE(help.Ended);
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_EQ(help.Errors, "");
-    EXPECT_EQ(help.WindowsMade, 0);
+    EXPECT_EQ(help.WindowsShown, 0);
     EXPECT_EQ(help.Output.rfind("Usage: lumarind [OPTION]...\n", 0), 0u) << help.Output;
     for (const char* option : {"--sacn[=HOST]", "--artnet=HOST", "--universe=N", "--help", "--version"})
         EXPECT_NE(help.Output.find("      " + std::string(option)), std::string::npos) << option;
@@ -263,7 +266,7 @@ TEST_F(CommandLineRun, HelpAndVersionPrintOnStandardOutputAndExit0WithoutAWindow
         EXPECT_EQ(version.ExitCode, 0);
         EXPECT_EQ(version.Output, "lumarind " LUMARIND_VERSION "\n");
         EXPECT_EQ(version.Errors, "");
-        EXPECT_EQ(version.WindowsMade, 0);
+        EXPECT_EQ(version.WindowsShown, 0);
     }
 }
 
@@ -273,5 +276,5 @@ TEST_F(CommandLineRun, TheWindowCheckSeesTheProgramsWindow)
 {
     ProgramResult result = Run({}, true);
     EXPECT_FALSE(result.Ended) << "exit code " << result.ExitCode << ", " << result.Errors;
-    EXPECT_GT(result.WindowsMade, 0);
+    EXPECT_GT(result.WindowsShown, 0);
 }
