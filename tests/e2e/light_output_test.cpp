@@ -5,6 +5,7 @@
 // stream.
 #include "tests/e2e/cube_lights.h"
 #include "tests/e2e/light_run.h"
+#include "tests/support/emulator.h"
 
 #include <stdio.h>
 
@@ -162,9 +163,12 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
         int Mark; // put into the server's reports right before the picture was read
     };
     std::vector<Look> looks;
-    // Two seconds and more, and enough pictures for a sanitizer build too.
+    // Two seconds and more, and enough pictures for a sanitizer build too;
+    // under an emulator a picture takes several frames, so it may look for
+    // longer.
     int64_t lookedFor = 0;
-    while (looks.size() < 100 && (lookedFor < 2300000000 || looks.size() < 40) && lookedFor < 8000000000)
+    const int64_t lookLimit = RunsUnderEmulator() ? 30000000000 : 8000000000;
+    while (looks.size() < 100 && (lookedFor < 2300000000 || looks.size() < 40) && lookedFor < lookLimit)
     {
         Look look = {};
         // The mark goes out with the read's own request, after the round

@@ -35,14 +35,14 @@ static std::vector<uint8_t> E131Packet(int universe, int sequence, const std::ve
     Put16(&p, 0x0010);
     Put16(&p, 0);
     const char identifier[12] = {'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0};
-    p.insert(p.end(), identifier, identifier + 12);
+    for (char c : identifier) p.push_back((uint8_t)c);
     Put16(&p, 0x7000 | (110 + n));
     Put32(&p, 4);
     for (int i = 0; i < 16; i += 1) p.push_back((uint8_t)(i == 6 ? 0x40 : i == 8 ? 0x80 : 0x11 * i));
     Put16(&p, 0x7000 | (88 + n));
     Put32(&p, 2);
     char name[64] = "Receiver check";
-    p.insert(p.end(), name, name + 64);
+    for (char c : name) p.push_back((uint8_t)c);
     p.push_back(100);
     Put16(&p, 0);
     p.push_back((uint8_t)sequence);
@@ -62,7 +62,8 @@ static std::vector<uint8_t> E131Packet(int universe, int sequence, const std::ve
 static std::vector<uint8_t> ArtDmxPacket(int portAddress, int sequence, const std::vector<uint8_t>& slots)
 {
     const char id[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
-    std::vector<uint8_t> p(id, id + 8);
+    std::vector<uint8_t> p;
+    for (char c : id) p.push_back((uint8_t)c);
     p.push_back(0x00);
     p.push_back(0x50);
     Put16(&p, 14);

@@ -6,13 +6,54 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
+// The display number is picked here, not by the server (-displayfd alone):
+// the server takes the first number whose sockets are free, and in a network
+// namespace of a test's own the abstract sockets are that namespace's, so
+// every server started in one would take :0, share its socket file and
+// compile its keymap into the same file (/tmp/server-0.xkm), which fails now
+// and then when two start at once. A number is ours while we hold a lock on
+// its file; one with another server's lock or socket file is passed over.
+enum
 {
-    memset(server, 0, sizeof(*server));
+    FirstDisplay = 400,
+    DisplayCount = 600,
+    StartTries = 8
+};
+
+static int TakeDisplayNumber(int* lockFd)
+{
+    int first = (int)(getpid() % DisplayCount);
+    for (int i = 0; i < DisplayCount; i += 1)
+    {
+        int display = FirstDisplay + (first + i) % DisplayCount;
+        char path[64];
+        snprintf(path, sizeof(path), "/tmp/.X%d-lock", display);
+        if (access(path, F_OK) == 0) continue;
+        snprintf(path, sizeof(path), "/tmp/.X11-unix/X%d", display);
+        if (access(path, F_OK) == 0) continue;
+        snprintf(path, sizeof(path), "/tmp/.lumarind-xvfb-%d.lock", display);
+        int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            close(fd);
+            continue;
+        }
+        *lockFd = fd;
+        return display;
+    }
+    return -1;
+}
+
+// Starts Xvfb on `display` and returns the number it reports, "" when it
+// did not start.
+static bool StartXvfbOn(int display, int width, int height, pid_t* serverPid, char* number, size_t numberSize)
+{
     int fds[2];
     if (pipe(fds) != 0)
     {
@@ -24,6 +65,8 @@ bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
     if (pid < 0)
     {
         fprintf(stderr, "Xvfb: cannot fork: %s\n", strerror(errno));
+        close(fds[0]);
+        close(fds[1]);
         return false;
     }
     if (pid == 0)
@@ -32,23 +75,22 @@ bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(1);
         close(fds[0]);
-        char fd[16], screen[32];
+        char fd[16], screen[32], name[16];
         snprintf(fd, sizeof(fd), "%d", fds[1]);
         snprintf(screen, sizeof(screen), "%dx%dx24", width, height);
-        // Xvfb reports every display it finds taken while it picks a free one;
-        // that chatter is not the test's output.
+        snprintf(name, sizeof(name), ":%d", display);
+        // The server's start-up chatter is not the test's output.
         int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
         int quiet = open("/dev/null", O_WRONLY);
         if (quiet >= 0) dup2(quiet, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen, "+extension", "GLX",
+        execlp("Xvfb", "Xvfb", name, "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen, "+extension", "GLX",
                "-noreset", (char*)0);
         dprintf(saved >= 0 ? saved : 2, "Xvfb: cannot run Xvfb: %s (package xvfb)\n", strerror(errno));
         _exit(127);
     }
     close(fds[1]);
-    char number[16] = {};
     size_t length = 0;
-    while (length + 1 < sizeof(number))
+    while (length + 1 < numberSize)
     {
         ssize_t got = read(fds[0], number + length, 1);
         if (got < 0 && errno == EINTR) continue;
@@ -57,19 +99,39 @@ bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
     }
     close(fds[0]);
     number[length] = 0;
-    if (length == 0)
+    *serverPid = pid;
+    return length > 0;
+}
+
+bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
+{
+    memset(server, 0, sizeof(*server));
+    server->LockFd = -1;
+    // A number may still be taken where we cannot see it (a server of
+    // another namespace whose files are gone): then the next one is tried.
+    for (int attempt = 0; attempt < StartTries; attempt += 1)
     {
-        fprintf(stderr,
-                "Xvfb: the server did not start or did not report a display (is the package xvfb installed?)\n");
+        int lockFd = -1;
+        int display = TakeDisplayNumber(&lockFd);
+        if (display < 0) break;
+        pid_t pid = 0;
+        char number[16] = {};
+        if (StartXvfbOn(display, width, height, &pid, number, sizeof(number)))
+        {
+            server->Pid = pid;
+            server->LockFd = lockFd;
+            snprintf(server->Display, sizeof(server->Display), ":%s", number);
+            setenv("DISPLAY", server->Display, 1);
+            return true;
+        }
         PrivateXvfb failed = {};
         failed.Pid = pid;
+        failed.LockFd = lockFd;
         StopPrivateXvfb(&failed);
-        return false;
+        if (pid <= 0) break; // no pipe or no fork: another number will not help
     }
-    server->Pid = pid;
-    snprintf(server->Display, sizeof(server->Display), ":%s", number);
-    setenv("DISPLAY", server->Display, 1);
-    return true;
+    fprintf(stderr, "Xvfb: the server did not start or did not report a display (is the package xvfb installed?)\n");
+    return false;
 }
 
 // Collects the server's exit; true once it has ended (or was never ours).
@@ -85,7 +147,12 @@ static bool ReapServer(pid_t pid, bool block)
 
 void StopPrivateXvfb(PrivateXvfb* server, int graceMilliseconds)
 {
-    if (server->Pid <= 0) return;
+    if (server->Pid <= 0)
+    {
+        if (server->LockFd > 0) close(server->LockFd);
+        server->LockFd = -1;
+        return;
+    }
     // A server that misses or ignores SIGTERM (under load a signal has been
     // seen to go unanswered) must not hold the test: it gets SIGKILL.
     kill(server->Pid, SIGTERM);
@@ -103,4 +170,7 @@ void StopPrivateXvfb(PrivateXvfb* server, int graceMilliseconds)
         ReapServer(server->Pid, true);
     }
     server->Pid = 0;
+    // The number is free again once its server is gone.
+    if (server->LockFd > 0) close(server->LockFd);
+    server->LockFd = -1;
 }

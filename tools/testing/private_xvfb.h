@@ -1,5 +1,5 @@
-// A private X server for tests: Xvfb on a display of its own, picked by the
-// server (-displayfd), stopped by its pid. DISPLAY is set for the process.
+// A private X server for tests: Xvfb on a display of its own, stopped by its
+// pid. DISPLAY is set for the process.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +8,7 @@ struct PrivateXvfb
 {
     pid_t Pid;
     char Display[32];
+    int LockFd; // holds the display number for the server's life; -1 when none
 };
 
 // Starts the server and sets DISPLAY; returns false (with a line on standard
