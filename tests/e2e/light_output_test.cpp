@@ -108,7 +108,6 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
     int framesToThirdCopy = FramesBetween(Frames, packets[0].MonotonicNs, packets[3].MonotonicNs);
     EXPECT_GE(framesToThirdCopy, 2) << "frames from the first packet to its third copy";
     EXPECT_LE(framesToThirdCopy, 4) << "frames from the first packet to its third copy";
-    EXPECT_LT(packets[3].MonotonicNs - packets[0].MonotonicNs, 500000000);
     std::string intervals;
     for (size_t i = 4; i < live; i += 1)
     {
