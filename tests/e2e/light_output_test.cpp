@@ -346,7 +346,9 @@ TEST_P(LightOutputs, SequenceRunsOnAcrossItsWrap)
     int sliderX = (int)((slider.MinX + slider.MaxX) / 2);
     ASSERT_TRUE(CaptureDrag(&Session, sliderX, (int)((slider.MinY + slider.MaxY) / 2), sliderX, (int)slider.MinY + 4));
     MovePointerAway();
-    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 270, 20000)) << "updates at OLA";
+    // Under an emulator the program draws at half its pace or less.
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 270, RunsUnderEmulator() ? 60000 : 20000))
+        << "updates at OLA";
     ASSERT_EQ(CloseCapture(&Session), 0);
     SyncWire();
     std::vector<WirePacket> packets = OutputPackets(output);

@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <math.h>
 
+#include <chrono>
+
 static const float DefaultEye[3] = {0, 5, 250};
 
 struct LightCensus
@@ -157,23 +159,29 @@ class PatternRoad : public LumarindRun
     }
 
     // Watches until the sequencer moves on to another row, so that the next
-    // two seconds belong to one known pattern. Returns the new row.
+    // two seconds belong to one known pattern. Returns the new row, and in
+    // StepNotBefore the start of the look before the one that saw it.
     int WaitForNextStep(int rows)
     {
         // A row just added moves the others down: a change of row counts
         // only once all of them are listed.
         EXPECT_TRUE(GrabUntil([&] { return RowState(rows - 1) != E2eColor_Panel; })) << rows << " rows listed";
         int before = HighlightedRow(rows);
+        StepNotBefore = std::chrono::steady_clock::now();
         for (int waited = 0; waited < 6000; waited += 30)
         {
+            std::chrono::steady_clock::time_point look = std::chrono::steady_clock::now();
             Grab();
             int now = HighlightedRow(rows);
             if (now != before && now >= 0) return now;
+            StepNotBefore = look;
             CaptureWait(30);
         }
         ADD_FAILURE() << "the sequencer did not move on within 6 s";
         return before;
     }
+
+    std::chrono::steady_clock::time_point StepNotBefore;
 
     // Presses made at one place, the pointer already elsewhere when the
     // program's next frame looks; each press is held on or released at once.
@@ -293,16 +301,19 @@ TEST_F(PatternRoad, AddsTunesSelectsAndRemovesPatternsWithRealClicks)
     // step, so that the next one is some 2 s away. On a slow machine the look
     // may still come after it, and then the sequencer has moved on from the
     // pressed row to the one that played, which is what a press that did
-    // nothing shows as well: the press is made again after the next step.
+    // nothing shows as well: such a look tells nothing, and the press is
+    // made again after the next step.
     int other = -1;
-    for (int attempt = 0; attempt < 3; attempt += 1)
+    bool judged = false;
+    for (int attempt = 0; attempt < 8 && !judged; attempt += 1)
     {
         if (attempt > 0) playing = WaitForNextStep(2);
         other = playing == solidRow ? sineRow : solidRow;
         ClickCentre(PatternRowRect(LineHeight, other));
         Settle();
-        if (HighlightedRow(2) == other) break;
+        judged = std::chrono::steady_clock::now() - StepNotBefore < std::chrono::milliseconds(1800);
     }
+    ASSERT_TRUE(judged) << "no look came within a step of its press";
     EXPECT_EQ(HighlightedRow(2), other) << "the pressed row is current";
     if (other == solidRow)
     {
