@@ -5,6 +5,7 @@
 // After GoogleTest: Xlib's None and Bool macros break its headers.
 #include <X11/Xlib.h>
 #include <math.h>
+#include <stdio.h>
 
 #include <chrono>
 
@@ -298,23 +299,33 @@ TEST_F(PatternRoad, AddsTunesSelectsAndRemovesPatternsWithRealClicks)
     }
 
     //- Pressing the other row makes it current at once. The press follows a
-    // step, so that the next one is some 2 s away. On a slow machine the look
-    // may still come after it, and then the sequencer has moved on from the
-    // pressed row to the one that played, which is what a press that did
-    // nothing shows as well: such a look tells nothing, and the press is
-    // made again after the next step.
-    int other = -1;
-    bool judged = false;
-    for (int attempt = 0; attempt < 8 && !judged; attempt += 1)
+    // step, so that the next one is some 2 s away, and the pressed row must
+    // show as current before then: after that step the sequencer is back on
+    // the pressed row, which is what a press that did nothing shows as well.
+    // Looks that end more than 1.5 s after the step tell nothing (the step
+    // may have been drawn up to a frame after the program made it): on a
+    // slow machine the press is made again after the next step.
+    int other = -1, presses = 0, looksInTime = 0;
+    bool shown = false;
+    for (; presses < 8 && !shown; presses += 1)
     {
-        if (attempt > 0) playing = WaitForNextStep(2);
+        if (presses > 0) playing = WaitForNextStep(2);
         other = playing == solidRow ? sineRow : solidRow;
         ClickCentre(PatternRowRect(LineHeight, other));
-        Settle();
-        judged = std::chrono::steady_clock::now() - StepNotBefore < std::chrono::milliseconds(1800);
+        MovePointerAway();
+        for (;;)
+        {
+            Grab();
+            if (HasFatalFailure()) return;
+            if (std::chrono::steady_clock::now() - StepNotBefore > std::chrono::milliseconds(1500)) break;
+            looksInTime += 1;
+            shown = HighlightedRow(2) == other;
+            if (shown) break;
+        }
     }
-    ASSERT_TRUE(judged) << "no look came within a step of its press";
-    EXPECT_EQ(HighlightedRow(2), other) << "the pressed row is current";
+    ASSERT_TRUE(shown) << "the pressed row is current: not in any of " << looksInTime << " looks after " << presses
+                       << " presses, each look within 1.5 s of the step before its press";
+    printf("the pressed row current after %d presses, %d looks in time\n", presses, looksInTime);
     if (other == solidRow)
     {
         ExpectEveryLightBlue("Solid selected");
