@@ -5,8 +5,9 @@
 # cross-builds the Win32 program and runs its tests, the shared end-to-end tests
 # and its zip and installer under Wine, cross-builds the arm64 package
 # (a Raspberry Pi's) and runs the suite cross-built for arm64 under qemu,
-# builds, installs, tests and purges the Debian package, and last runs the README's commands and the package in fresh
-# Debian roots (scripts/clean-room.sh). Warnings are errors throughout.
+# builds, installs, tests and purges the Debian package, and runs the README's commands and the package in fresh
+# Debian roots (scripts/clean-room.sh; beside the Win32 stage where there are
+# eight processors or more, else last). Warnings are errors throughout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test win32 package format arm64
@@ -15,6 +16,18 @@ scripts/install-deps.sh test win32 package format arm64
 echo "== format"
 bash scripts/check-format.sh
 jobs=$(nproc)
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+clean_room=("${sudo[@]}" bash scripts/clean-room.sh --jobs "$jobs")
+clean_room_pid=""
+clean_room_log=build/clean-room.log
+stop_clean_room() {
+  if [ -n "$clean_room_pid" ] && kill -0 "$clean_room_pid" 2>/dev/null; then
+    # setsid made it the leader of its own process group.
+    "${sudo[@]}" bash -c 'kill -TERM -- "-$1"' kill "$clean_room_pid" || true
+    wait "$clean_room_pid" || true
+  fi
+}
 for preset in ci-release ci-debug; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
@@ -32,7 +45,7 @@ echo "== fuzz"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 fuzz_corpus=$(mktemp -d)
-trap 'rm -rf "$fuzz_corpus"' EXIT
+trap 'rm -rf "$fuzz_corpus"; stop_clean_room' EXIT
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf \
   "$fuzz_corpus"
 if ! build/fuzz/bin/font_check_fuzz -max_total_time=10 -timeout=10 -dict=tools/fuzz/font.dict \
@@ -41,6 +54,18 @@ if ! build/fuzz/bin/font_check_fuzz -max_total_time=10 -timeout=10 -dict=tools/f
   exit 1
 fi
 tail -n 1 build/fuzz/fuzz.log
+# The README's commands and the package on fresh Debian machines (roots made
+# with mmdebstrap; needs the Debian archive). The check needs nothing built
+# here and mostly waits on apt, dpkg and qemu: with eight processors or more
+# it runs beside the Win32 stage, whose tests under Wine go one at a time,
+# in a session of its own so that a failed run can end it, and its report
+# comes at the end.
+if [ "$jobs" -ge 8 ]; then
+  mkdir -p build
+  echo "== clean room: started beside the Win32 stage (its lines go to $clean_room_log and follow at the end)"
+  setsid -w "${clean_room[@]}" >"$clean_room_log" 2>&1 &
+  clean_room_pid=$!
+fi
 echo "== win32"
 bash scripts/win32.sh ci
 # The Raspberry Pi's package, cross-built and checked as the amd64 one is; the
@@ -61,8 +86,13 @@ fi
 ctest --preset ci-aarch64 -j "$jobs" "${arm64_filter[@]}"
 echo "== Debian package: built, installed, tested, purged"
 bash scripts/package-test.sh
-# The README's commands and the package on fresh Debian machines (roots made
-# with mmdebstrap; needs the Debian archive).
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-"${sudo[@]}" bash scripts/clean-room.sh --jobs "$jobs"
+if [ -n "$clean_room_pid" ]; then
+  echo "== clean room (run beside the Win32 stage; its lines from $clean_room_log)"
+  clean_room_status=0
+  wait "$clean_room_pid" || clean_room_status=$?
+  clean_room_pid=""
+  cat "$clean_room_log"
+  [ "$clean_room_status" -eq 0 ] || exit "$clean_room_status"
+else
+  "${clean_room[@]}"
+fi
