@@ -6,14 +6,16 @@
 # and its zip and installer under Wine, cross-builds the arm64 package
 # (a Raspberry Pi's) and runs the suite cross-built for arm64 under qemu,
 # builds, installs, tests and purges the Debian package, and runs the README's commands and the package in fresh
-# Debian roots (scripts/clean-room.sh; beside the Win32 stage where there are
+# Debian roots (scripts/clean-room.sh; beside everything else where there are
 # eight processors or more, else last). Warnings are errors throughout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test win32 package format arm64
+# Each stage's header says when it began, so that a slow run shows where.
+stage() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
 # One layout for every source: the check lists the files that drift from
 # .clang-format (scripts/format.sh rewrites them).
-echo "== format"
+stage "format"
 bash scripts/check-format.sh
 jobs=$(nproc)
 sudo=()
@@ -28,24 +30,35 @@ stop_clean_room() {
     wait "$clean_room_pid" || true
   fi
 }
+trap 'rm -rf "${fuzz_corpus:-}"; stop_clean_room' EXIT
+# The README's commands and the package on fresh Debian machines (roots made
+# with mmdebstrap; needs the Debian archive). The check needs nothing built
+# here and spends its time in apt, dpkg and qemu: with eight processors or
+# more it starts at once and runs beside the builds, in a session of its own
+# so that a failed run can end it, and its report comes at the end.
+if [ "$jobs" -ge 8 ]; then
+  mkdir -p build
+  stage "clean room: started beside the rest (its lines go to $clean_room_log and follow at the end)"
+  setsid -w "${clean_room[@]}" >"$clean_room_log" 2>&1 &
+  clean_room_pid=$!
+fi
 for preset in ci-release ci-debug; do
-  echo "== $preset"
+  stage "$preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
 # A second compiler: clang, warnings as errors, the whole suite in release.
-echo "== ci-clang"
+stage "ci-clang"
 cmake --preset ci-clang >/dev/null
 cmake --build --preset ci-clang -j "$jobs"
 ctest --preset ci-clang -j "$jobs"
 # The font check's fuzz target is built so that it cannot rot, and runs
 # briefly on the installed fonts; a crash leaves its input in build/fuzz/.
-echo "== fuzz"
+stage "fuzz"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 fuzz_corpus=$(mktemp -d)
-trap 'rm -rf "$fuzz_corpus"; stop_clean_room' EXIT
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf \
   "$fuzz_corpus"
 if ! build/fuzz/bin/font_check_fuzz -max_total_time=10 -timeout=10 -dict=tools/fuzz/font.dict \
@@ -54,28 +67,16 @@ if ! build/fuzz/bin/font_check_fuzz -max_total_time=10 -timeout=10 -dict=tools/f
   exit 1
 fi
 tail -n 1 build/fuzz/fuzz.log
-# The README's commands and the package on fresh Debian machines (roots made
-# with mmdebstrap; needs the Debian archive). The check needs nothing built
-# here and mostly waits on apt, dpkg and qemu: with eight processors or more
-# it runs beside the Win32 stage, whose tests under Wine go one at a time,
-# in a session of its own so that a failed run can end it, and its report
-# comes at the end.
-if [ "$jobs" -ge 8 ]; then
-  mkdir -p build
-  echo "== clean room: started beside the Win32 stage (its lines go to $clean_room_log and follow at the end)"
-  setsid -w "${clean_room[@]}" >"$clean_room_log" 2>&1 &
-  clean_room_pid=$!
-fi
-echo "== win32"
+stage "win32"
 bash scripts/win32.sh ci
 # The Raspberry Pi's package, cross-built and checked as the amd64 one is; the
 # suite cross-built for arm64, run under qemu (host Xvfb, arm64 Mesa). Under
 # the emulator llvmpipe's frames are slow: with fewer than four processors the
 # tests that draw with GL in a test binary are left out (the end-to-end tests
 # still draw with the real program).
-echo "== arm64 package"
+stage "arm64 package"
 LUMARIND_JOBS=$jobs bash scripts/package-deb.sh --arch arm64
-echo "== ci-aarch64 (under qemu)"
+stage "ci-aarch64 (under qemu)"
 cmake --preset ci-aarch64 >/dev/null
 cmake --build --preset ci-aarch64 -j "$jobs"
 arm64_filter=()
@@ -84,10 +85,10 @@ if [ "$jobs" -lt 4 ]; then
   echo "ci-aarch64: $jobs processors: the GL tests (label gl) are left out under qemu"
 fi
 ctest --preset ci-aarch64 -j "$jobs" "${arm64_filter[@]}"
-echo "== Debian package: built, installed, tested, purged"
+stage "Debian package: built, installed, tested, purged"
 bash scripts/package-test.sh
 if [ -n "$clean_room_pid" ]; then
-  echo "== clean room (run beside the Win32 stage; its lines from $clean_room_log)"
+  stage "clean room (run beside the rest; its lines from $clean_room_log)"
   clean_room_status=0
   wait "$clean_room_pid" || clean_room_status=$?
   clean_room_pid=""
