@@ -107,6 +107,7 @@ void StartLumarind(LumarindState* app)
 
     memset(&app->DemoCube, 0, sizeof(app->DemoCube));
     CreateDemoCube(&app->DemoCube, &app->PermanentArena);
+    InitSculptureDrawing(&app->Drawing, &app->DemoCube, &app->PermanentArena);
 
     memset(&app->Patterns, 0, sizeof(app->Patterns));
     InitPatternSystem(&app->Patterns, PatternCapacity, ControlCapacity, &app->PermanentArena);
@@ -185,7 +186,8 @@ void RunLumarindFrame(LumarindState* app)
 
     Begin3DFrame(*app->Window, app->ViewCamera);
     DrawAxisMarkers();
-    DrawSculpture(&app->DemoCube);
+    // The demo cube's corners wobble: its positions move every frame.
+    DrawSculpture(&app->Drawing, &app->DemoCube, 1);
 
     Begin2DOverlay(*app->Window);
     DrawStatusText(app->ViewCamera, &app->Font, *app->Window, dt);

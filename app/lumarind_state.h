@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "render/font.h"
 #include "sculpture/sculpture.h"
+#include "sculpture/sculpture_draw.h"
 
 struct FrameTiming
 {
@@ -31,6 +32,7 @@ struct LumarindState
     Camera ViewCamera;
     vec4 OrbitStartPosition;
     Sculpture DemoCube;
+    SculptureDrawing Drawing; // the sculpture's squares as vertex arrays
     PatternSystem Patterns;
     FrameTiming Timing;
     LightOutput Output; // nothing is active without an output option

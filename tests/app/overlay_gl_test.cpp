@@ -148,6 +148,10 @@ TEST_F(OverlayGLTest, CyanMarkerCoversNodeZerosYellowSquare)
 {
     OneNodeSculpture sculpture;
     MakeOneNodeSculpture(&sculpture);
+    u8 memory[1024];
+    MemoryArena arena = {memory, sizeof(memory), 0};
+    SculptureDrawing drawing = {};
+    InitSculptureDrawing(&drawing, &sculpture.Model, &arena);
     const s32 width = 1080, height = 768;
     for (const MarkerCase& c : MarkerCases)
     {
@@ -157,7 +161,7 @@ TEST_F(OverlayGLTest, CyanMarkerCoversNodeZerosYellowSquare)
         Camera camera = OrbitedCamera(width, height, c.Dx, c.Dy);
 
         Begin3DFrame(window, camera);
-        DrawSculpture(&sculpture.Model);
+        DrawSculpture(&drawing, &sculpture.Model, 1);
         std::vector<u8> pixels((size_t)width * height * 4);
         glFinish();
         ReadGLTestPixels(0, 0, width, height, pixels.data());

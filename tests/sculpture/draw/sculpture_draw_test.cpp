@@ -20,6 +20,9 @@ struct TestSculpture
     LedNode Nodes[4] = {};
     Led Lights[4] = {};
     Sculpture Model = {};
+    u8 Memory[2048] = {};
+    MemoryArena Arena = {Memory, sizeof(Memory), 0};
+    SculptureDrawing Drawing = {};
 
     void AddNode(vec4 position)
     {
@@ -32,6 +35,13 @@ struct TestSculpture
         Lights[Model.LightCount] = {color, position};
         Model.Lights = Lights;
         Model.LightCount += 1;
+    }
+    // Sets the arrays up on the first draw, once every square is added, as
+    // the program does after building its sculpture.
+    void Draw()
+    {
+        if (!Drawing.Colors) InitSculptureDrawing(&Drawing, &Model, &Arena);
+        DrawSculpture(&Drawing, &Model, 1);
     }
 };
 
@@ -73,22 +83,42 @@ class SculptureDrawTest : public GLTest
 TEST_F(SculptureDrawTest, ARedLightAtTheOriginCoversMinusOneToOne)
 {
     Test.AddLight({0, 0, 0, 1}, {1, 0, 0, 1});
-    DrawSculpture(&Test.Model);
+    Test.Draw();
     ExpectSquare(90, 90, 110, 110, OpaqueRed);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+// The immediate-mode drawing after (markers, text, widgets) finds texturing
+// on, no client array enabled and the last square's colour current, as when
+// every square was drawn one by one.
+TEST_F(SculptureDrawTest, LeavesTheStateAsTheDrawingAfterItExpects)
+{
+    Test.AddNode({0, 0, 0, 1});
+    Test.AddLight({4, 0, 0, 1}, {0.25f, 0.5f, 0.75f, 0.625f});
+    glColor4f(0, 1, 0, 1);
+    Test.Draw();
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+    GLfloat current[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, current);
+    EXPECT_EQ(current[0], 0.25f);
+    EXPECT_EQ(current[1], 0.5f);
+    EXPECT_EQ(current[2], 0.75f);
+    EXPECT_EQ(current[3], 0.625f);
 }
 
 TEST_F(SculptureDrawTest, SquaresSitAtTheirPositionsWhateverTheirDepth)
 {
     Test.AddNode({-5, 3, 40, 1});
     Test.AddLight({4, -6, -30, 1}, {0, 0, 1, 1});
-    DrawSculpture(&Test.Model);
+    Test.Draw();
     ExpectSquare(40, 120, 60, 140, Yellow);
     ExpectSquare(130, 30, 150, 50, Blue);
 
     // Each square lies in the plane of its own depth: window depth
     // (0.01 z + 1) / 2 for every vertex, the node's six first.
-    std::vector<FeedbackVertex> vertices = CaptureFeedback([&] { DrawSculpture(&Test.Model); });
+    std::vector<FeedbackVertex> vertices = CaptureFeedback([&] { Test.Draw(); });
     ASSERT_EQ(vertices.size(), 12u);
     for (size_t i = 0; i < vertices.size(); ++i) EXPECT_NEAR(vertices[i].z, i < 6 ? 0.7 : 0.35, 1e-6) << i;
 }
@@ -116,7 +146,7 @@ TEST_F(SculptureDrawTest, LightsCoverNodesAndLaterLightsCoverEarlierOnes)
         if (c.lights > 0) test.AddLight({0, 0, 0, 1}, {0, 0, 1, 1});
         if (c.lights > 1) test.AddLight({0, 0, 5, 1}, {1, 0, 0, 1});
         if (c.withNode) test.AddNode({0, 0, -5, 1});
-        DrawSculpture(&test.Model);
+        test.Draw();
         ExpectSquare(90, 90, 110, 110, c.expected);
     }
 }
@@ -125,7 +155,7 @@ TEST_F(SculptureDrawTest, ALightsAlphaBlendsOverWhatIsBehind)
 {
     Test.AddNode({0, 0, 0, 1});
     Test.AddLight({0, 0, 0, 1}, {0, 0, 1, 0.5f});
-    DrawSculpture(&Test.Model);
+    Test.Draw();
     GLTestPixel mixed = ReadGLTestPixel(100, 100);
     EXPECT_NEAR(mixed.r, 128, 1);
     EXPECT_NEAR(mixed.g, 128, 1);
@@ -134,9 +164,9 @@ TEST_F(SculptureDrawTest, ALightsAlphaBlendsOverWhatIsBehind)
 
 TEST_F(SculptureDrawTest, AnEmptySculptureDrawsNothingAndLeavesTexturingOn)
 {
-    Sculpture empty = {};
+    TestSculpture empty;
     glDisable(GL_TEXTURE_2D);
-    DrawSculpture(&empty);
+    empty.Draw();
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     for (int y = 0; y < 200; y += 13)
         for (int x = 0; x < 200; x += 13) ASSERT_EQ(ReadGLTestPixel(x, y), OpaqueBlack) << x << ", " << y;
@@ -170,7 +200,7 @@ TEST_F(SculptureCameraTest, TheDefaultCameraShowsARedLightAsASmallSquareAtTheCen
     Begin3DFrame(window, camera);
     TestSculpture test;
     test.AddLight({0, 0, 0, 1}, {1, 0, 0, 1});
-    DrawSculpture(&test.Model);
+    test.Draw();
 
     mat4 view = LookAtMatrix(camera), projection = PerspectiveMatrix(camera);
     f64 left, bottom, right, top;
@@ -219,6 +249,8 @@ TEST_F(SculptureCameraTest, TheDefaultCameraShowsTheWholeWobblingCubeWellInsideT
     MemoryArena arena = {memory.data(), (u32)memory.size(), 0};
     Sculpture cube = {};
     CreateDemoCube(&cube, &arena);
+    SculptureDrawing drawing = {};
+    InitSculptureDrawing(&drawing, &cube, &arena);
 
     // A few moments of the wobble, which moves each corner by up to 25 units.
     const f64 times[] = {0.0, 0.7, 1.9, 3.3, 5.2};
@@ -228,7 +260,7 @@ TEST_F(SculptureCameraTest, TheDefaultCameraShowsTheWholeWobblingCubeWellInsideT
         SCOPED_TRACE(::testing::Message() << "t " << t);
         AnimateDemoCube(&cube, t);
         Begin3DFrame(window, camera);
-        DrawSculpture(&cube);
+        DrawSculpture(&drawing, &cube, 1);
         ReadGLTestPixels(0, 0, 1080, 768, pixels.data());
 
         s32 drawn = 0, left = 1080, right = -1, bottom = 768, top = -1;
