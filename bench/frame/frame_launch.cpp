@@ -112,8 +112,8 @@ static pid_t FirstChild(pid_t pid)
     return (pid_t)child;
 }
 
-// The log as the library wrote it; false when it is missing or a line does
-// not hold three numbers.
+// The log as the library wrote it; false when it is missing or a line is
+// neither its display line nor a swap's.
 static b32 ReadSwapLog(const char* path, LaunchRecord* record)
 {
     FILE* file = fopen(path, "r");
@@ -122,10 +122,15 @@ static b32 ReadSwapLog(const char* path, LaunchRecord* record)
     record->Swaps = (SwapRecord*)malloc(capacity * sizeof(SwapRecord));
     record->SwapCount = 0;
     b32 clean = record->Swaps != nullptr;
-    long long enter = 0, back = 0, cpu = 0;
-    int matched = 0;
-    while (clean && (matched = fscanf(file, "%lld %lld %lld", &enter, &back, &cpu)) == 3)
+    char line[256];
+    while (clean && fgets(line, sizeof(line), file))
     {
+        long long opened = 0;
+        if (record->SwapCount == 0 && sscanf(line, SwapLogDisplayFormat, &opened) == 1)
+        {
+            record->DisplayOpenedNs = opened;
+            continue;
+        }
         if (record->SwapCount == capacity)
         {
             capacity *= 2;
@@ -133,10 +138,10 @@ static b32 ReadSwapLog(const char* path, LaunchRecord* record)
             if (!grown) break;
             record->Swaps = grown;
         }
-        record->Swaps[record->SwapCount] = SwapRecord{enter, back, cpu};
-        record->SwapCount += 1;
+        clean = ReadSwapLogLine(line, &record->Swaps[record->SwapCount]);
+        record->SwapCount += clean ? 1 : 0;
     }
-    clean = clean && matched == EOF;
+    clean = clean && feof(file);
     fclose(file);
     return clean;
 }
@@ -174,8 +179,9 @@ static void AppendArguments(const char** command, u32 used, const char* const* a
 
 static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
 {
-    char count[16];
+    char count[16], seconds[16];
     snprintf(count, sizeof(count), "%u", options.Frames);
+    snprintf(seconds, sizeof(seconds), "%u", options.MaxSeconds);
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid != 0) return pid;
@@ -190,6 +196,8 @@ static pid_t StartProgram(const LaunchOptions& options, volatile s64* execNs)
     if (!options.ProfilePath) setenv("LD_PRELOAD", options.Shim, 1);
     setenv(SwapLogPathVariable, options.LogPath, 1);
     setenv(SwapLogCountVariable, count, 1);
+    if (options.MaxSeconds) setenv(SwapLogSecondsVariable, seconds, 1);
+    if (options.Noop) setenv("GALLIUM_NOOP", "1", 1);
     if (options.ShaderCacheDir) setenv("MESA_SHADER_CACHE_DIR", options.ShaderCacheDir, 1);
     // A program built with AddressSanitizer wants its runtime first in the
     // library list; the preloaded library comes before it but is harmless.
@@ -261,10 +269,10 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
         return Fail(record, "cannot fork: %s", strerror(errno));
     }
 
-    b32 logged = false, ended = false, clicked = !options.Click;
+    b32 logged = false, ended = false, clicked = !options.Click, tooBig = false;
     TestXDisplay* display = nullptr;
-    s64 deadline = ClockNs() + (s64)options.TimeoutMs * 1000000ll;
-    while (!logged && !ended && ClockNs() < deadline)
+    s64 deadline = ClockNs() + (s64)options.TimeoutMs * 1000000ll, nextLook = 0;
+    while (!logged && !ended && !tooBig && ClockNs() < deadline)
     {
         struct stat info;
         logged = stat(options.LogPath, &info) == 0;
@@ -272,6 +280,16 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
         {
             ended = Reap(pid, 0, record);
             if (!clicked) clicked = ClickOnce(options, &display);
+            // A program that grows without bound must not take the machine's
+            // memory from everything else that runs on it.
+            if (options.MemoryLimitKiB > 0 && ClockNs() >= nextLook)
+            {
+                pid_t watched = options.ProfilePath ? FirstChild(pid) : pid;
+                LaunchRecord now = {};
+                if (watched > 0) ReadResidentSizes(watched, &now);
+                tooBig = now.AnonRssKiB + now.FileRssKiB > options.MemoryLimitKiB;
+                nextLook = ClockNs() + 100000000ll;
+            }
             SleepMs(2);
         }
     }
@@ -280,6 +298,13 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
     munmap((void*)execNs, sizeof(s64));
     if (ended)
         return Fail(record, "%s ended (status %d) before %u swaps", options.Program, record->ExitCode, options.Frames);
+    if (tooBig)
+    {
+        kill(pid, SIGKILL);
+        Reap(pid, 10000, record);
+        return Fail(record, "%s grew past %lld MiB and was stopped", options.Program,
+                    (long long)(options.MemoryLimitKiB / 1024));
+    }
 
     pid_t subject = options.ProfilePath ? FirstChild(pid) : pid;
     if (subject > 0)
@@ -298,8 +323,13 @@ static void RunProgram(const LaunchOptions& options, LaunchRecord* record)
     if (!logged)
         return Fail(record, "%s logged no %u swaps in %d ms", options.Program, options.Frames, options.TimeoutMs);
     if (!ReadSwapLog(options.LogPath, record)) return Fail(record, "the swap log %s is unreadable", options.LogPath);
-    if (record->SwapCount != options.Frames)
-        return Fail(record, "the swap log holds %u swaps, not %u", record->SwapCount, options.Frames);
+    // With a time limit the log may hold fewer swaps, never fewer than two.
+    b32 enough = options.MaxSeconds ? record->SwapCount >= 2 && record->SwapCount <= options.Frames
+                                    : record->SwapCount == options.Frames;
+    if (!enough && record->ExitCode != 0)
+        return Fail(record, "%s ended (status %d) after %u swaps", options.Program, record->ExitCode,
+                    record->SwapCount);
+    if (!enough) return Fail(record, "the swap log holds %u swaps, not %u", record->SwapCount, options.Frames);
     if (record->Killed) return Fail(record, "%s did not end after the close request", options.Program);
     record->Ok = true;
 }

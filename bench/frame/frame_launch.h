@@ -22,6 +22,9 @@ struct LaunchOptions
     const char* const* Arguments;
     b32 Click;
     s32 ClickX, ClickY;
+    u32 MaxSeconds;     // when set, the log is written this long after the first swap if the swaps are not all in
+    b32 Noop;           // under Mesa's no-op driver (GALLIUM_NOOP=1): the GL front end runs, nothing is drawn
+    s64 MemoryLimitKiB; // a program that grows past this resident size is killed and the run fails
 };
 
 struct LaunchRecord
@@ -31,6 +34,7 @@ struct LaunchRecord
     SwapRecord* Swaps; // malloc'd, SwapCount of them; FreeLaunchRecord releases it
     u32 SwapCount;
     s64 ExecNs;                   // CLOCK_MONOTONIC just before execv
+    s64 DisplayOpenedNs;          // its first XOpenDisplay, 0 when the log does not say
     s64 ReapedNs;                 // when the ended process was reaped
     s64 PeakRssKiB;               // VmHWM once the swaps were logged
     s64 AnonRssKiB;               // RssAnon then: the heap, the arenas and the driver's own memory

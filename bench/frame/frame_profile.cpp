@@ -2,6 +2,8 @@
 // nanoseconds the sample stands for), address and code object.
 #include "bench/frame/frame_profile.h"
 
+#include "bench/frame/frame_figures.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -9,9 +11,10 @@ ProfileFigures ReadProfile(const char* perfData, const LaunchRecord& record, u32
 {
     ProfileFigures figures;
     memset(&figures, 0, sizeof(figures));
-    if (record.SwapCount < warmup + 2) return figures;
+    if (record.SwapCount < 2) return figures;
     s64 firstFrameNs = record.Swaps[0].ReturnNs;
-    s64 fromNs = record.Swaps[warmup].ReturnNs, toNs = record.Swaps[record.SwapCount - 1].ReturnNs;
+    s64 fromNs = record.Swaps[MeasuredFrom(record, warmup)].ReturnNs;
+    s64 toNs = record.Swaps[record.SwapCount - 1].ReturnNs;
 
     char command[1200];
     snprintf(command, sizeof(command), "perf script --input '%s' --fields time,period,ip,dso --ns 2>/dev/null",

@@ -1,13 +1,24 @@
 // The frame benchmark's baseline: the least a paced GLX program does. A
 // 1080 by 768 double-buffered RGBA window that is cleared and swapped every
 // frame, with the program's own pacing; WM_DELETE_WINDOW ends it with 0.
-#include "foundation/base.h"
+// With --squares it also draws the squares of a sculpture through the
+// program's camera, and nothing else: the demo cube's (wobbling) or those of
+// the benchmark's grid of N lights (standing still), coloured anew every
+// frame as "Sine" colours them, from vertex arrays laid out as the program
+// lays them out, or with --immediate one immediate-mode quad a square.
+#include "bench/frame/grid_sculpture.h"
+#include "foundation/matrix.h"
+#include "sculpture/demo_cube.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <getopt.h>
+#include <math.h>
 #include <sched.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 static s64 ClockNs()
@@ -32,8 +43,193 @@ static void SleepMs(s32 milliseconds)
     nanosleep(&wait, nullptr);
 }
 
-int main()
+//~ Squares
+
+struct Squares
 {
+    b32 Cube;        // the demo cube's squares, moved every frame
+    b32 Immediate;   // one glBegin/glEnd a square instead of the arrays
+    s32 Count;       // nodes and lights
+    s32 NodeCount;   // drawn first, yellow
+    vec4* Positions; // of every square, nodes first
+    vec4* Colors;
+    Sculpture DemoCube;
+    f32* Corners; // 4 corners of 3 floats a square
+    f32* CornerColors;
+    u32* Indices; // triangles (0, 1, 2) and (0, 2, 3) of every square
+};
+
+static void* Allocate(size_t bytes)
+{
+    void* block = calloc(1, bytes);
+    if (!block)
+    {
+        fprintf(stderr, "minimal: out of memory for %zu bytes\n", bytes);
+        exit(1);
+    }
+    return block;
+}
+
+static void PlaceCube(Squares* squares)
+{
+    const Sculpture& cube = squares->DemoCube;
+    for (s32 i = 0; i < cube.NodeCount; ++i) squares->Positions[i] = cube.Nodes[i].Position;
+    for (s32 i = 0; i < cube.LightCount; ++i) squares->Positions[cube.NodeCount + i] = cube.Lights[i].Position;
+}
+
+static void FillCorners(Squares* squares)
+{
+    for (s32 i = 0; i < squares->Count; ++i)
+    {
+        vec4 p = squares->Positions[i];
+        f32 x0 = p.x - 1.0f, y0 = p.y - 1.0f, x1 = p.x + 1.0f, y1 = p.y + 1.0f;
+        f32 corners[12] = {x0, y0, p.z, x1, y0, p.z, x1, y1, p.z, x0, y1, p.z};
+        memcpy(squares->Corners + (size_t)i * 12, corners, sizeof(corners));
+    }
+}
+
+static void SetUpSquares(Squares* squares, const char* what, b32 immediate)
+{
+    memset(squares, 0, sizeof(*squares));
+    squares->Immediate = immediate;
+    if (strcmp(what, "cube") == 0)
+    {
+        static u8 memory[1 << 16];
+        MemoryArena arena = {memory, sizeof(memory), 0};
+        squares->Cube = true;
+        CreateDemoCube(&squares->DemoCube, &arena);
+        squares->NodeCount = squares->DemoCube.NodeCount;
+        squares->Count = squares->NodeCount + squares->DemoCube.LightCount;
+    }
+    else
+    {
+        squares->Count = atoi(what);
+    }
+    size_t count = (size_t)squares->Count;
+    squares->Positions = (vec4*)Allocate(count * sizeof(vec4));
+    squares->Colors = (vec4*)Allocate(count * sizeof(vec4));
+    if (!squares->Cube)
+    {
+        GridLayout grid = MakeGridLayout(squares->Count);
+        for (s32 i = 0; i < squares->Count; ++i)
+        {
+            vec3 p = GridLightPosition(grid, i);
+            squares->Positions[i] = {p.x, p.y, p.z, 1};
+        }
+    }
+    for (s32 i = 0; i < squares->NodeCount; ++i) squares->Colors[i] = {1, 1, 0, 1};
+    if (immediate) return;
+    squares->Corners = (f32*)Allocate(count * 12 * sizeof(f32));
+    squares->CornerColors = (f32*)Allocate(count * 16 * sizeof(f32));
+    squares->Indices = (u32*)Allocate(count * 6 * sizeof(u32));
+    for (u32 i = 0; i < (u32)count; ++i)
+    {
+        u32 first = 4 * i, triangles[6] = {first, first + 1, first + 2, first, first + 2, first + 3};
+        memcpy(squares->Indices + (size_t)i * 6, triangles, sizeof(triangles));
+    }
+    FillCorners(squares);
+}
+
+// Lights below a plane that moves with a sine of the time red, the others
+// blue, as "Sine" colours them.
+static void ColorLights(Squares* squares, f64 t)
+{
+    const vec4 red = {1, 0, 0, 1}, blue = {0, 0, 1, 1};
+    f32 v = (f32)sin(t);
+    for (s32 i = squares->NodeCount; i < squares->Count; ++i)
+    {
+        vec4 p = squares->Positions[i];
+        f32 threshold = ((v + p.x * 0.05f) - p.z * 0.02f) * 100.0f;
+        squares->Colors[i] = p.y < threshold ? red : blue;
+    }
+}
+
+static void DrawSquares(Squares* squares, f64 t)
+{
+    if (squares->Cube)
+    {
+        AnimateDemoCube(&squares->DemoCube, t);
+        PlaceCube(squares);
+        if (!squares->Immediate) FillCorners(squares);
+    }
+    ColorLights(squares, t);
+    glDisable(GL_TEXTURE_2D);
+    if (squares->Immediate)
+    {
+        for (s32 i = 0; i < squares->Count; ++i)
+        {
+            vec4 p = squares->Positions[i], c = squares->Colors[i];
+            f32 x0 = p.x - 1.0f, y0 = p.y - 1.0f, x1 = p.x + 1.0f, y1 = p.y + 1.0f;
+            glColor4f(c.x, c.y, c.z, c.w);
+            glBegin(GL_TRIANGLES);
+            glTexCoord2f(0, 0), glVertex3f(x0, y0, p.z);
+            glTexCoord2f(1, 0), glVertex3f(x1, y0, p.z);
+            glTexCoord2f(1, 1), glVertex3f(x1, y1, p.z);
+            glTexCoord2f(0, 0), glVertex3f(x0, y0, p.z);
+            glTexCoord2f(1, 1), glVertex3f(x1, y1, p.z);
+            glTexCoord2f(0, 1), glVertex3f(x0, y1, p.z);
+            glEnd();
+        }
+    }
+    else if (squares->Count > 0)
+    {
+        for (s32 i = 0; i < squares->Count; ++i)
+        {
+            f32* corner = squares->CornerColors + (size_t)i * 16;
+            for (s32 k = 0; k < 4; ++k) memcpy(corner + 4 * k, &squares->Colors[i], sizeof(vec4));
+        }
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, squares->Corners);
+        glColorPointer(4, GL_FLOAT, 0, squares->CornerColors);
+        glDrawElements(GL_TRIANGLES, 6 * squares->Count, GL_UNSIGNED_INT, squares->Indices);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    glEnable(GL_TEXTURE_2D);
+}
+
+// The program's camera and frame state (viewport, matrices, blending).
+static void SetUpCamera()
+{
+    Camera camera = {DegreesToRadians(45), 1080.0f / 768.0f, 1, 100, {0, 5, 250, 1}, {0, 0, 0, 1}};
+    mat4 view = LookAtMatrix(camera), projection = PerspectiveMatrix(camera);
+    glViewport(0, 0, 1080, 768);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(view.m);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection.m);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// --squares cube|N and --immediate; false after a line on standard error.
+static b32 ReadOptions(int count, char** words, const char** squares, b32* immediate)
+{
+    static const option known[] = {{"squares", required_argument, nullptr, 's'},
+                                   {"immediate", no_argument, nullptr, 'i'},
+                                   {nullptr, 0, nullptr, 0}};
+    int chosen = 0;
+    while ((chosen = getopt_long(count, words, "", known, nullptr)) != -1)
+    {
+        if (chosen == 's') *squares = optarg;
+        else if (chosen == 'i') *immediate = true;
+        else return false;
+    }
+    b32 good = optind == count && (!*squares || strcmp(*squares, "cube") == 0 || atoi(*squares) > 0);
+    if (!good) fprintf(stderr, "minimal: usage: %s [--squares cube|N] [--immediate]\n", words[0]);
+    return good;
+}
+
+int main(int count, char** words)
+{
+    const char* squaresWanted = nullptr;
+    b32 immediate = false;
+    if (!ReadOptions(count, words, &squaresWanted, &immediate)) return 2;
+    Squares squares = {};
+    if (squaresWanted) SetUpSquares(&squares, squaresWanted, immediate);
+
     Display* display = XOpenDisplay(nullptr);
     if (!display)
     {
@@ -74,9 +270,10 @@ int main()
         return 1;
     }
     glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
+    if (squaresWanted) SetUpCamera();
 
     const f32 target = 1.0f / (f32)60;
-    s64 frameStart = ClockNs();
+    s64 frameStart = ClockNs(), startNs = frameStart;
     b32 running = true;
     while (running)
     {
@@ -87,6 +284,7 @@ int main()
             if (close) running = false;
         }
         glClear(GL_COLOR_BUFFER_BIT);
+        if (squaresWanted) DrawSquares(&squares, (f64)(frameStart - startNs) * 1e-9);
         glXSwapBuffers(display, window);
 
         f32 elapsed = SecondsElapsed(frameStart, ClockNs());

@@ -291,14 +291,16 @@ static void Flood(Storm* storm)
     }
 }
 
-// Swap log lines: enter, return and CPU times in nanoseconds.
+// The swaps of a log (bench/frame/swap_log.h); its display line is not one.
 static std::vector<SwapRecord> ReadSwapLog(const char* path)
 {
     std::vector<SwapRecord> swaps;
     FILE* file = fopen(path, "r");
     if (!file) return swaps;
-    long long enter = 0, ret = 0, cpu = 0;
-    while (fscanf(file, "%lld %lld %lld", &enter, &ret, &cpu) == 3) swaps.push_back(SwapRecord{enter, ret, cpu});
+    char line[256];
+    SwapRecord swap;
+    while (fgets(line, sizeof(line), file))
+        if (ReadSwapLogLine(line, &swap)) swaps.push_back(swap);
     fclose(file);
     return swaps;
 }
