@@ -14,6 +14,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <getopt.h>
+#include <malloc.h>
 #include <math.h>
 #include <sched.h>
 #include <stdio.h>
@@ -227,6 +228,15 @@ int main(int count, char** words)
     const char* squaresWanted = nullptr;
     b32 immediate = false;
     if (!ReadOptions(count, words, &squaresWanted, &immediate)) return 2;
+    // llvmpipe takes the bins of a frame's triangles in large blocks and
+    // gives them back after it; below glibc's mmap threshold they come from
+    // the heap, above it every frame maps and unmaps them and pays for page
+    // faults (some 6 ms a frame at 30,000 squares). glibc raises the
+    // threshold by itself once a process frees a large block, as the program
+    // does with its sculpture file's draft; the floor sets it from the start,
+    // so that what it measures is the driver's work, not the allocator's.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     Squares squares = {};
     if (squaresWanted) SetUpSquares(&squares, squaresWanted, immediate);
 
