@@ -1,6 +1,6 @@
 // Draws nodes as yellow squares and lights as squares of their colour, 2 by 2
 // world units parallel to the x-y plane. Later squares cover earlier ones.
-// The squares go to OpenGL as vertex arrays in one draw; the corners and
+// The squares go to OpenGL as vertex arrays in one draw; the vertices and
 // their order are those of the renderer's immediate-mode quads.
 #include "sculpture/sculpture_draw.h"
 
@@ -8,25 +8,23 @@
 
 enum
 {
-    CornersPerSquare = 4,
+    VerticesPerSquare = 6,
     FloatsPerPosition = 3,
     FloatsPerColor = 4,
-    IndicesPerSquare = 6,
-    // 6 indices a square must stay countable in a GLsizei.
-    MostSquares = 0x7FFFFFFF / IndicesPerSquare
+    // Every vertex must stay countable in a GLsizei.
+    MostSquares = 0x7FFFFFFF / VerticesPerSquare
 };
 
 static const vec4 NodeColor = {1.0f, 1.0f, 0.0f, 1.0f};
 
-static u64 PositionBytes(u64 squares) { return squares * CornersPerSquare * FloatsPerPosition * sizeof(f32); }
-static u64 ColorBytes(u64 squares) { return squares * CornersPerSquare * FloatsPerColor * sizeof(f32); }
-static u64 CornerBytes(u64 squares) { return squares * IndicesPerSquare * sizeof(u32); }
+static u64 PositionBytes(u64 squares) { return squares * VerticesPerSquare * FloatsPerPosition * sizeof(f32); }
+static u64 ColorBytes(u64 squares) { return squares * VerticesPerSquare * FloatsPerColor * sizeof(f32); }
 static u64 PaddedBytes(u64 bytes) { return bytes + SculptureDrawingAlignment - 1; }
 
 u64 SculptureDrawingSize(s32 nodeCount, s32 lightCount)
 {
     u64 squares = (u64)nodeCount + (u64)lightCount;
-    return PaddedBytes(PositionBytes(squares)) + PaddedBytes(ColorBytes(squares)) + PaddedBytes(CornerBytes(squares));
+    return PaddedBytes(PositionBytes(squares)) + PaddedBytes(ColorBytes(squares));
 }
 
 // Arena blocks start anywhere; the arrays start on the alignment boundary.
@@ -41,13 +39,13 @@ static void* PushAligned(MemoryArena* arena, u64 bytes)
 
 static void WriteSquareColor(f32* colors, s32 square, vec4 color)
 {
-    f32* corner = colors + (size_t)square * CornersPerSquare * FloatsPerColor;
-    for (s32 k = 0; k < CornersPerSquare; ++k, corner += FloatsPerColor)
+    f32* vertex = colors + (size_t)square * VerticesPerSquare * FloatsPerColor;
+    for (s32 k = 0; k < VerticesPerSquare; ++k, vertex += FloatsPerColor)
     {
-        corner[0] = color.x;
-        corner[1] = color.y;
-        corner[2] = color.z;
-        corner[3] = color.w;
+        vertex[0] = color.x;
+        vertex[1] = color.y;
+        vertex[2] = color.z;
+        vertex[3] = color.w;
     }
 }
 
@@ -60,35 +58,24 @@ void InitSculptureDrawing(SculptureDrawing* drawing, const Sculpture* sculpture,
     drawing->LightCount = sculpture->LightCount;
     drawing->Positions = (f32*)PushAligned(arena, PositionBytes(squares));
     drawing->Colors = (f32*)PushAligned(arena, ColorBytes(squares));
-    drawing->Corners = (u32*)PushAligned(arena, CornerBytes(squares));
     drawing->PositionsFilled = 0;
-
-    // Two triangles a square, corners (0, 1, 2) and (0, 2, 3): the vertices
-    // of DrawQuad3D in its order, so the rasteriser sets up the same
-    // triangles.
-    static const u32 Triangles[IndicesPerSquare] = {0, 1, 2, 0, 2, 3};
-    u32* index = drawing->Corners;
-    for (u64 square = 0; square < squares; ++square)
-    {
-        u32 first = (u32)(square * CornersPerSquare);
-        for (s32 k = 0; k < IndicesPerSquare; ++k) *index++ = first + Triangles[k];
-    }
     for (s32 node = 0; node < drawing->NodeCount; ++node) WriteSquareColor(drawing->Colors, node, NodeColor);
 }
 
-// Corners 0 to 3 of the square around position: (x - 1, y - 1), (x + 1,
-// y - 1), (x + 1, y + 1), (x - 1, y + 1), all at depth z, computed as the
-// immediate-mode quad's corners are.
+// The two triangles of the square around position, as DrawQuad3D sends
+// them: (x - 1, y - 1), (x + 1, y - 1), (x + 1, y + 1), then (x - 1, y - 1),
+// (x + 1, y + 1), (x - 1, y + 1), all at depth z, with the same
+// single-precision sums as the immediate-mode squares.
 static void WriteSquarePosition(f32* positions, s32 square, vec4 position)
 {
     f32 x0 = position.x - 1.0f, y0 = position.y - 1.0f;
     f32 x1 = position.x + 1.0f, y1 = position.y + 1.0f;
     f32 z = position.z;
-    f32* corner = positions + (size_t)square * CornersPerSquare * FloatsPerPosition;
-    corner[0] = x0, corner[1] = y0, corner[2] = z;
-    corner[3] = x1, corner[4] = y0, corner[5] = z;
-    corner[6] = x1, corner[7] = y1, corner[8] = z;
-    corner[9] = x0, corner[10] = y1, corner[11] = z;
+    const f32 vertices[VerticesPerSquare * FloatsPerPosition] = {
+        x0, y0, z, x1, y0, z, x1, y1, z, x0, y0, z, x1, y1, z, x0, y1, z,
+    };
+    f32* at = positions + (size_t)square * VerticesPerSquare * FloatsPerPosition;
+    for (s32 k = 0; k < VerticesPerSquare * FloatsPerPosition; ++k) at[k] = vertices[k];
 }
 
 static void FillPositions(SculptureDrawing* drawing, const Sculpture* sculpture)
@@ -123,12 +110,12 @@ void DrawSculpture(SculptureDrawing* drawing, const Sculpture* sculpture, b32 po
         glEnableClientState(GL_COLOR_ARRAY);
         glVertexPointer(FloatsPerPosition, GL_FLOAT, 0, drawing->Positions);
         glColorPointer(FloatsPerColor, GL_FLOAT, 0, drawing->Colors);
-        glDrawElements(GL_TRIANGLES, squares * IndicesPerSquare, GL_UNSIGNED_INT, drawing->Corners);
+        glDrawArrays(GL_TRIANGLES, 0, squares * VerticesPerSquare);
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         // A draw from a colour array leaves the current colour undefined;
         // the drawing after may rely on the last square's, as before.
-        const f32* last = drawing->Colors + (size_t)(squares - 1) * CornersPerSquare * FloatsPerColor;
+        const f32* last = drawing->Colors + (size_t)(squares - 1) * VerticesPerSquare * FloatsPerColor;
         glColor4f(last[0], last[1], last[2], last[3]);
     }
     // The text drawing that follows relies on texturing being on.

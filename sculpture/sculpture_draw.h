@@ -6,18 +6,18 @@
 
 // The squares as OpenGL 1.1 client vertex arrays, set up once for the
 // sculpture's counts: the nodes' squares first, then the lights' in index
-// order, four corners each with a colour per corner, and a fixed list of two
-// triangles per square that names the corners in the order the immediate-mode
-// quads send them. The colours are floats, the values glColor4f would take:
-// the rasteriser then interpolates exactly what it did for the immediate-mode
-// squares, so the pixels are the same.
+// order, each two triangles of six vertices, the vertices DrawQuad3D sends in
+// its order, each with the square's colour as floats, the values glColor4f
+// would take. So the rasteriser sets up the same triangles and interpolates
+// the same colours, and the pixels are those of the immediate-mode squares.
+// No index list: Mesa copies a client index list at every draw, which costs
+// more than the two vertices a square it saves (docs/bench-scale.md).
 struct SculptureDrawing
 {
     s32 NodeCount; // of the sculpture it was set up for
     s32 LightCount;
-    f32* Positions; // 3 floats a corner (x, y, z), 4 corners a square
-    f32* Colors;    // 4 floats a corner (r, g, b, a)
-    u32* Corners;   // 6 corner numbers a square: triangles (0, 1, 2) and (0, 2, 3)
+    f32* Positions; // 3 floats a vertex (x, y, z), 6 vertices a square
+    f32* Colors;    // 4 floats a vertex (r, g, b, a)
     b32 PositionsFilled;
 };
 
@@ -29,13 +29,14 @@ enum
 // Bytes that InitSculptureDrawing takes from the arena for these counts, so
 // that an arena can be sized for a sculpture before it is built.
 u64 SculptureDrawingSize(s32 nodeCount, s32 lightCount);
-// Takes the arrays from the arena for the sculpture's node and light counts,
-// writes the corner list and the nodes' yellow once. The positions are filled
-// by the first draw.
+// Takes the arrays from the arena for the sculpture's node and light counts
+// and writes the nodes' yellow once. The positions are filled by the first
+// draw.
 void InitSculptureDrawing(SculptureDrawing* drawing, const Sculpture* sculpture, MemoryArena* arena);
-// Draws the sculpture it was set up for in a few calls. The lights' colours are taken anew every
-// time; the positions (nodes and lights) only when positionsMoved is set or
-// on the first draw, so a sculpture that stands still passes 0. Texturing is
+// Draws the sculpture it was set up for in a few calls. The lights' colours
+// are taken anew every time; the positions (nodes and lights) only when
+// positionsMoved is set or on the first draw, so a sculpture that stands
+// still passes 0. Texturing is
 // off while the squares are drawn and on again after; the vertex and colour
 // arrays are enabled only for the draw, and the current colour is left at the
 // last square's, as the immediate-mode drawing left it.

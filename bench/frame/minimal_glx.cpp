@@ -55,9 +55,8 @@ struct Squares
     vec4* Positions; // of every square, nodes first
     vec4* Colors;
     Sculpture DemoCube;
-    f32* Corners; // 4 corners of 3 floats a square
-    f32* CornerColors;
-    u32* Indices; // triangles (0, 1, 2) and (0, 2, 3) of every square
+    f32* Vertices; // two triangles of 3 vertices of 3 floats a square
+    f32* VertexColors;
 };
 
 static void* Allocate(size_t bytes)
@@ -78,14 +77,14 @@ static void PlaceCube(Squares* squares)
     for (s32 i = 0; i < cube.LightCount; ++i) squares->Positions[cube.NodeCount + i] = cube.Lights[i].Position;
 }
 
-static void FillCorners(Squares* squares)
+static void FillVertices(Squares* squares)
 {
     for (s32 i = 0; i < squares->Count; ++i)
     {
         vec4 p = squares->Positions[i];
         f32 x0 = p.x - 1.0f, y0 = p.y - 1.0f, x1 = p.x + 1.0f, y1 = p.y + 1.0f;
-        f32 corners[12] = {x0, y0, p.z, x1, y0, p.z, x1, y1, p.z, x0, y1, p.z};
-        memcpy(squares->Corners + (size_t)i * 12, corners, sizeof(corners));
+        f32 vertices[18] = {x0, y0, p.z, x1, y0, p.z, x1, y1, p.z, x0, y0, p.z, x1, y1, p.z, x0, y1, p.z};
+        memcpy(squares->Vertices + (size_t)i * 18, vertices, sizeof(vertices));
     }
 }
 
@@ -120,15 +119,9 @@ static void SetUpSquares(Squares* squares, const char* what, b32 immediate)
     }
     for (s32 i = 0; i < squares->NodeCount; ++i) squares->Colors[i] = {1, 1, 0, 1};
     if (immediate) return;
-    squares->Corners = (f32*)Allocate(count * 12 * sizeof(f32));
-    squares->CornerColors = (f32*)Allocate(count * 16 * sizeof(f32));
-    squares->Indices = (u32*)Allocate(count * 6 * sizeof(u32));
-    for (u32 i = 0; i < (u32)count; ++i)
-    {
-        u32 first = 4 * i, triangles[6] = {first, first + 1, first + 2, first, first + 2, first + 3};
-        memcpy(squares->Indices + (size_t)i * 6, triangles, sizeof(triangles));
-    }
-    FillCorners(squares);
+    squares->Vertices = (f32*)Allocate(count * 18 * sizeof(f32));
+    squares->VertexColors = (f32*)Allocate(count * 24 * sizeof(f32));
+    FillVertices(squares);
 }
 
 // Lights below a plane that moves with a sine of the time red, the others
@@ -151,7 +144,7 @@ static void DrawSquares(Squares* squares, f64 t)
     {
         AnimateDemoCube(&squares->DemoCube, t);
         PlaceCube(squares);
-        if (!squares->Immediate) FillCorners(squares);
+        if (!squares->Immediate) FillVertices(squares);
     }
     ColorLights(squares, t);
     glDisable(GL_TEXTURE_2D);
@@ -176,14 +169,14 @@ static void DrawSquares(Squares* squares, f64 t)
     {
         for (s32 i = 0; i < squares->Count; ++i)
         {
-            f32* corner = squares->CornerColors + (size_t)i * 16;
-            for (s32 k = 0; k < 4; ++k) memcpy(corner + 4 * k, &squares->Colors[i], sizeof(vec4));
+            f32* vertex = squares->VertexColors + (size_t)i * 24;
+            for (s32 k = 0; k < 6; ++k) memcpy(vertex + 4 * k, &squares->Colors[i], sizeof(vec4));
         }
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, squares->Corners);
-        glColorPointer(4, GL_FLOAT, 0, squares->CornerColors);
-        glDrawElements(GL_TRIANGLES, 6 * squares->Count, GL_UNSIGNED_INT, squares->Indices);
+        glVertexPointer(3, GL_FLOAT, 0, squares->Vertices);
+        glColorPointer(4, GL_FLOAT, 0, squares->VertexColors);
+        glDrawArrays(GL_TRIANGLES, 0, 6 * squares->Count);
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     }
