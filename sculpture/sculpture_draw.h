@@ -36,8 +36,8 @@ void InitSculptureDrawing(SculptureDrawing* drawing, const Sculpture* sculpture,
 // Draws the sculpture it was set up for in a few calls. The lights' colours
 // are taken anew every time; the positions (nodes and lights) only when
 // positionsMoved is set or on the first draw, so a sculpture that stands
-// still passes 0. Texturing is
-// off while the squares are drawn and on again after; the vertex and colour
-// arrays are enabled only for the draw, and the current colour is left at the
-// last square's, as the immediate-mode drawing left it.
+// still passes 0. Texturing is off while the squares are drawn and on again
+// after; the vertex and colour arrays are enabled only for the draw, and the
+// current colour is left at the last square's, as the immediate-mode drawing
+// left it.
 void DrawSculpture(SculptureDrawing* drawing, const Sculpture* sculpture, b32 positionsMoved);

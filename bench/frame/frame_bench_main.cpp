@@ -460,6 +460,7 @@ struct CellSpec
 struct CellResult
 {
     b32 Measured;
+    f64 Load; // the machine's load average over the last minute as the comparison began
     b32 Profiled;
     u32 Runs;
     FrameFigures Figures[MaxRuns][Subject_Count];
@@ -705,6 +706,11 @@ static void RunCell(const BenchOptions& options, const CellSpec& spec, const cha
 {
     memset(&Cell, 0, sizeof(Cell));
     Cell.Runs = options.Runs;
+    // Other work on the machine shows in every figure; each comparison says
+    // how much there was.
+    f64 loads[3] = {};
+    getloadavg(loads, 3);
+    Cell.Load = loads[0];
     char logPath[4096], cachePath[4096];
     snprintf(logPath, sizeof(logPath), "%s/swaps.log", folder);
     snprintf(cachePath, sizeof(cachePath), "%s/shader-cache", folder);
@@ -724,7 +730,8 @@ static void RunCell(const BenchOptions& options, const CellSpec& spec, const cha
         printf("\n  minimal:  %s", options.Minimal);
         for (u32 i = 0; spec.MinimalArguments[i]; i += 1) printf(" %s", spec.MinimalArguments[i]);
     }
-    printf("%s\n\n", spec.Noop ? "\n  both under GALLIUM_NOOP=1" : "");
+    printf("%s\n  load average %.2f %.2f %.2f\n\n", spec.Noop ? "\n  both under GALLIUM_NOOP=1" : "", loads[0],
+           loads[1], loads[2]);
     fflush(stdout);
 
     b32 measured = true;
@@ -845,6 +852,7 @@ struct ScaleRow
     f64 DisplayOpenMs, LaunchMs, PeakRssMiB;
     f64 SendsPerSecond, SendsPerFrame, ReceivedPerSecond, SendsRefused;
     s64 ReceiveDrops;
+    f64 Load;
 };
 
 static ScaleRow ScaleRows[(u32)MaxSizes * (u32)Variant_Count];
@@ -856,6 +864,7 @@ static void KeepScaleRow(u32 lights, Variant kind, b32 withMinimal)
     row.Measured = Cell.Measured;
     row.Lights = lights;
     row.Kind = kind;
+    row.Load = Cell.Load;
     if (!Cell.Measured) return;
     row.PeriodMs = MedianOfFigure(Lead, &FrameFigures::MeanPeriodMs);
     row.WorkMs = MedianOfFigure(Lead, &FrameFigures::WorkMs);
@@ -894,17 +903,17 @@ static void PrintScaleTable(b32 floorOnly)
         "All sizes: medians of each size's runs; 'own length' is a frame from the end of its pacing sleep to its\n"
         "swap's return (what it would take unpaced), the floor is the minimal program drawing the same squares\n%s\n",
         floorOnly ? "These rows are the minimal program's own: it ran alone.\n" : "");
-    printf("%9s %-8s %9s %8s %9s %8s %9s %9s %7s %8s %9s %9s %9s %10s\n", "lights", "variant", "period", "fps",
+    printf("%9s %-8s %9s %8s %9s %8s %9s %9s %7s %8s %9s %9s %9s %10s %6s\n", "lights", "variant", "period", "fps",
            "own len", "(fps)", "floor own", "x floor", "CPU ms", "own code", "to window", "launch", "peak RSS",
-           "B/light");
-    printf("%9s %-8s %9s %8s %9s %8s %9s %9s %7s %8s %9s %9s %9s %10s\n", "", "", "ms", "", "ms", "", "ms", "",
-           "a frame", "share %", "ms", "ms", "MiB", "vs cube");
+           "B/light", "load");
+    printf("%9s %-8s %9s %8s %9s %8s %9s %9s %7s %8s %9s %9s %9s %10s %6s\n", "", "", "ms", "", "ms", "", "ms", "",
+           "a frame", "share %", "ms", "ms", "MiB", "vs cube", "");
     for (u32 i = 0; i < ScaleRowCount; i += 1)
     {
         const ScaleRow& r = ScaleRows[i];
         if (!r.Measured)
         {
-            printf("%9u %-8s   not measured (see above)\n", r.Lights, VariantNames[r.Kind]);
+            printf("%9u %-8s   not measured (see above), load %.1f\n", r.Lights, VariantNames[r.Kind], r.Load);
             continue;
         }
         printf("%9u %-8s %9.3f %8.1f %9.3f %8.1f", r.Lights, VariantNames[r.Kind], r.PeriodMs, Fps(r.PeriodMs),
@@ -919,7 +928,7 @@ static void PrintScaleTable(b32 floorOnly)
         if (againstCube)
             printf(" %10.0f", (r.PeakRssMiB - cube->PeakRssMiB) * 1048576.0 / (f64)(r.Lights - CubeLights));
         else printf(" %10s", "-");
-        printf("\n");
+        printf(" %6.1f\n", r.Load);
     }
 
     b32 anySends = false;
