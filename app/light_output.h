@@ -39,6 +39,7 @@ struct LightOutput
     ProtocolOutput Outputs[LightProtocol_Count];
     u8 Cid[E131_CidSize];
     u8 Slots[UniverseSlotCapacity]; // one universe's slots of this frame
+    b32 LightsColoured;             // a pattern has coloured the lights: from then on every frame sends
 };
 
 // Takes the outputs the command line asks for and resolves their hosts, once.

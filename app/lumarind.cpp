@@ -171,13 +171,18 @@ void RunLumarindFrame(LumarindState* app)
     AnimateDemoCube(&app->DemoCube, t);
     UpdateOrbitCamera(&app->ViewCamera, &app->Input, &app->OrbitStartPosition);
     UpdatePatternControls(&app->Patterns, dt);
-    // The packets carry exactly the colours this frame draws, and go only on
-    // frames whose pattern coloured the lights. The rate rule counts the time
-    // between packets on the wire, so it reads the clock as they go: a frame
-    // reaches this point at no fixed moment after its start (the pump may
-    // wait on the X server), and two frames' running times can be a whole
-    // frame apart while their sends are a few milliseconds apart.
-    if (StepSequencer(&app->Patterns, dt) && LightOutputActive(&app->Output))
+    // The packets carry exactly the colours this frame draws. Once a pattern
+    // has coloured the lights, every frame hands them to the output, whatever
+    // the pattern list does since (emptied, or nothing current): the preview
+    // goes on showing those colours, so the receivers go on getting them, as
+    // the rate rule's copies and keep-alive, until the close ends the streams.
+    // The rate rule counts the time between packets on the wire, so it reads
+    // the clock as they go: a frame reaches this point at no fixed moment
+    // after its start (the pump may wait on the X server), and two frames'
+    // running times can be a whole frame apart while their sends are a few
+    // milliseconds apart.
+    if (StepSequencer(&app->Patterns, dt)) app->Output.LightsColoured = true;
+    if (app->Output.LightsColoured && LightOutputActive(&app->Output))
     {
         f64 sendTime = (f64)GetClockTicks() / (f64)app->Window->ClockFrequency;
         SendLightOutput(&app->Output, &app->DemoCube, sendTime);

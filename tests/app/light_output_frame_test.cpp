@@ -171,15 +171,53 @@ TEST_F(LightOutputFrames, UnchangedColoursGoThreeMoreTimesThenAsAKeepAlive)
     EXPECT_LE(Fake.DatagramCount, 4 + 7);
 }
 
-TEST_F(LightOutputFrames, NoPacketsOnceThePatternListIsEmpty)
+// Once a pattern has coloured the lights, the stream goes on whatever the
+// pattern list does: emptied, or with no pattern current, the colours that
+// the preview still shows go out three more times and then as the
+// keep-alive, never as a terminating packet; a pattern added again sends at
+// frame pace, the sequence going on.
+TEST_F(LightOutputFrames, OnceColouredTheStreamGoesOnWhateverThePatternListDoes)
 {
     Start({"--sacn=192.0.2.7"});
     AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
     RunFrames(5);
-    EXPECT_EQ(Fake.DatagramCount, 5);
+    ASSERT_EQ(Fake.DatagramCount, 5);
+    std::vector<u8> shown = SlotsOfTheLights();
+
+    // The current pattern at index 0 removed while another remains: none is
+    // current. Then the list emptied.
     RemovePattern(0, &App.Patterns);
-    RunFrames(120);
-    EXPECT_EQ(Fake.DatagramCount, 5);
+    ASSERT_EQ(App.Patterns.Current, -1);
+    RunFrames(3 * 60);
+    RemovePattern(0, &App.Patterns);
+    ASSERT_EQ(App.Patterns.PatternCount, 0);
+    RunFrames(3 * 60);
+    EXPECT_EQ(GreyUpdates, 5) << "no pattern ran since";
+    ASSERT_GE(Fake.DatagramCount, 5 + 3 + 6);
+    for (s32 i = 5; i < Fake.DatagramCount; i += 1)
+    {
+        const FakeDatagram& d = Fake.Datagrams[i];
+        EXPECT_EQ(E131Options(d), 0) << "packet " << i << ": no end of the stream";
+        EXPECT_EQ(E131Sequence(d), (u8)(i + 1)) << "packet " << i;
+        EXPECT_EQ(std::vector<u8>(E131Slots(d), E131Slots(d) + 180), shown) << "packet " << i;
+        if (i < 5 + 3)
+        {
+            EXPECT_EQ(d.Frame, i) << "the three copies in the frames after the last change";
+            continue;
+        }
+        f64 gap = (f64)(d.Ticks - Fake.Datagrams[i - 1].Ticks) / (f64)FakeClockFrequency;
+        EXPECT_GE(gap, 0.8) << "keep-alive " << i;
+        EXPECT_LE(gap, 1.0) << "keep-alive " << i;
+    }
+    EXPECT_LE(Fake.DatagramCount, 5 + 3 + 7);
+
+    s32 before = Fake.DatagramCount;
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    RunFrames(10);
+    ASSERT_EQ(Fake.DatagramCount, before + 10) << "one packet a frame again";
+    for (s32 i = before; i < Fake.DatagramCount; i += 1)
+        EXPECT_EQ(E131Sequence(Fake.Datagrams[i]), (u8)(i + 1)) << "packet " << i;
 }
 
 // Multicast without a host: each universe to its group 239.255.hi.lo;
