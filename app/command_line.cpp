@@ -3,6 +3,8 @@
 // runtime.
 #include "app/command_line.h"
 
+#include "app/message_text.h"
+
 #include <getopt.h>
 #include <stdio.h>
 #include <string.h>
@@ -80,12 +82,15 @@ static const option* FindOption(int value)
     return nullptr;
 }
 
+// The line names each value shortened if it is long (message_text.h), so
+// that it fits the line and ends with its reason.
 static void Refuse(CommandLine* line, const char* format, const char* a = "", const char* b = "", const char* c = "")
 {
     line->Action = CommandLine_Bad;
     static const char Prefix[] = "lumarind: ";
     memcpy(line->Problem, Prefix, sizeof(Prefix));
-    snprintf(line->Problem + sizeof(Prefix) - 1, sizeof(line->Problem) - (sizeof(Prefix) - 1), format, a, b, c);
+    snprintf(line->Problem + sizeof(Prefix) - 1, sizeof(line->Problem) - (sizeof(Prefix) - 1), format,
+             ShowValue(a).Text, ShowValue(b).Text, ShowValue(c).Text);
 }
 
 // What getopt_long refused: it returns '?' or ':' and says little else, the

@@ -42,16 +42,15 @@ static void NameAddress(DatagramDestination* destination)
         snprintf(destination->Text, sizeof(destination->Text), "?");
 }
 
-b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, DatagramDestination* destination, char* problem,
-                        u32 problemSize)
+ResolveResult ResolveDatagramHost(const char* host, u16 port, AddressFamilies families, b32 allowBroadcast,
+                                  DatagramDestination* destinations, s32 capacity, s32* count, char* problem,
+                                  u32 problemSize)
 {
-    memset(destination, 0, sizeof(*destination));
-    destination->Socket = -1;
-    destination->AllowBroadcast = allowBroadcast;
+    *count = 0;
     if (!StartWinsock())
     {
         DescribeNetworkError(WSAGetLastError(), problem, problemSize);
-        return false;
+        return ResolveResult_Failed;
     }
     // In wide characters, so that a name outside the ANSI code page is the
     // one looked up.
@@ -59,7 +58,7 @@ b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, Datagram
     if (!WidenPath(host, wideHost, (int)ArrayCount(wideHost)))
     {
         DescribeNetworkError((s32)GetLastError(), problem, problemSize);
-        return false;
+        return ResolveResult_Failed;
     }
     wchar_t service[8];
     _snwprintf(service, ArrayCount(service), L"%u", (unsigned)port);
@@ -72,24 +71,24 @@ b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, Datagram
     if (failed != 0)
     {
         DescribeNetworkError(failed, problem, problemSize);
-        return false;
+        return ResolveResult_Failed;
     }
-    b32 fits = found->ai_addrlen <= NetworkAddressCapacity;
-    if (fits)
+    // The resolver's order is the system's preference (RFC 6724).
+    b32 otherFamily = false;
+    for (const ADDRINFOW* address = found; address && *count < capacity; address = address->ai_next)
     {
-        memcpy(destination->Address, found->ai_addr, found->ai_addrlen);
-        destination->AddressSize = (u32)found->ai_addrlen;
-        NameAddress(destination);
+        DatagramDestination* kept =
+            KeepResolvedAddress(address->ai_addr, (u32)address->ai_addrlen, address->ai_family == AF_INET, families,
+                                allowBroadcast, destinations, count, &otherFamily);
+        if (kept) NameAddress(kept);
     }
     FreeAddrInfoW(found);
-    if (!fits) snprintf(problem, problemSize, "an address of a kind this program cannot send to");
-    return fits;
+    return EndResolve(*count, otherFamily, problem, problemSize);
 }
 
 void SetIpv4Destination(DatagramDestination* destination, const u8* address, u16 port)
 {
-    memset(destination, 0, sizeof(*destination));
-    destination->Socket = -1;
+    ClearDatagramDestination(destination, false);
     StartWinsock();
     sockaddr_in ipv4 = {};
     ipv4.sin_family = AF_INET;
@@ -202,3 +201,8 @@ void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize)
     }
     DescribeSystemError(error, buffer, bufferSize);
 }
+
+// Winsock reports the ICMP port unreachable of an earlier datagram on a
+// connected UDP socket as WSAECONNRESET; WSAECONNREFUSED is its own word for
+// the same, where a system uses it.
+b32 NetworkErrorIsRefusal(s32 error) { return error == WSAECONNRESET || error == WSAECONNREFUSED; }

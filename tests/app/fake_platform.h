@@ -62,8 +62,10 @@ struct FakePlatform
     // test can act inside a run whose state it does not hold.
     void (*OnPump)(InputState* input, s32 pumpNumber);
     u8 RandomSeed; // random bytes are RandomSeed, RandomSeed + 1, ...
-    // What each send reports, by its number from 0; Sent unless set.
+    // What each send reports, by its number from 0; Sent unless set. A
+    // failure's error is FakeNetworkError, a refusal, unless set.
     DatagramResult DatagramResults[FakeDatagramCapacity];
+    s32 DatagramErrors[FakeDatagramCapacity];
 
     // What happened.
     const InputState* PumpedInput; // the input state the last pump was handed

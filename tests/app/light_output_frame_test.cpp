@@ -299,6 +299,74 @@ TEST_F(LightOutputFrames, AFailingDestinationCostsOneLineWhenItFailsAndOneWhenIt
     EXPECT_EQ(Fake.SwapCount, 60);
 }
 
+// A host of several addresses (here "a,b" stands for a name that resolves to
+// a and b, in that order): a failed send moves on to the next address with
+// one line that names both, and the packets stay with the one that takes
+// them.
+TEST_F(LightOutputFrames, AHostOfSeveralAddressesMovesOnFromOneThatRefuses)
+{
+    Fake.DatagramResults[1] = DatagramResult_Failed; // ::1 refuses the first packet, on the second send
+    Start({"--sacn=::1,127.0.0.1"});
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    testing::internal::CaptureStderr();
+    RunFrames(60);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "Lumarind: sACN to ::1,127.0.0.1: ::1 refused; sending to 127.0.0.1\n");
+    ASSERT_EQ(Fake.DatagramCount, 60) << "one send a frame";
+    for (s32 i = 0; i < 60; i += 1)
+        EXPECT_STREQ(Fake.Datagrams[i].Destination, i < 2 ? "::1" : "127.0.0.1") << "datagram " << i;
+}
+
+// When every address has failed, one line says so (with each one's reason
+// unless all refused); the addresses are then tried in turn without a line,
+// until one takes three sends in a row, which costs one line more.
+TEST_F(LightOutputFrames, EveryAddressFailingIsOneLineAndOneTakingItsPacketsAnother)
+{
+    const s32 Unreachable = 101;
+    struct Case
+    {
+        s32 SecondError;
+        const char* EveryAddress;
+    } cases[] = {
+        {0, "every address refused (::1, 127.0.0.1)"},
+        {Unreachable, "every address failed (::1 refused, 127.0.0.1: error 101)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.EveryAddress);
+        TearDown();
+        SetUp();
+        // Sends 0 and 1 go to ::1, 2 and 3 to 127.0.0.1, 4 and 5 to ::1,
+        // 6 to 127.0.0.1; from 7 on ::1 takes them.
+        for (s32 i : {1, 3, 5, 6}) Fake.DatagramResults[i] = DatagramResult_Failed;
+        Fake.DatagramErrors[3] = c.SecondError;
+        Start({"--sacn=::1,127.0.0.1"});
+        AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+        testing::internal::CaptureStderr();
+        RunFrames(30);
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors, "Lumarind: sACN to ::1,127.0.0.1: ::1 refused; sending to 127.0.0.1\n"
+                          "Lumarind: sACN to ::1,127.0.0.1: " +
+                              std::string(c.EveryAddress) +
+                              "; still trying\n"
+                              "Lumarind: sACN to ::1,127.0.0.1: sending again to ::1\n");
+        const char* expected[] = {"::1", "::1", "127.0.0.1", "127.0.0.1", "::1", "::1", "127.0.0.1"};
+        ASSERT_EQ(Fake.DatagramCount, 30);
+        for (s32 i = 0; i < 30; i += 1)
+            EXPECT_STREQ(Fake.Datagrams[i].Destination, i < 7 ? expected[i] : "::1") << "datagram " << i;
+    }
+}
+
+// Art-Net is IPv4 alone: of a host's addresses only the IPv4 ones are kept.
+TEST_F(LightOutputFrames, ArtNetGoesToTheHostsIpv4AddressesOnly)
+{
+    Start({"--artnet=fe80::1,192.0.2.8"});
+    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    RunFrames(3);
+    ASSERT_EQ(Fake.DatagramCount, 3);
+    for (s32 i = 0; i < 3; i += 1) EXPECT_STREQ(Fake.Datagrams[i].Destination, "192.0.2.8");
+}
+
 // The run that the program itself makes: a pattern added while it runs,
 // then the window's close. After the last frame's packet, every stream that
 // has begun ends with three packets with Stream_Terminated, the sequence

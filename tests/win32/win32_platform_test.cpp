@@ -791,7 +791,11 @@ TEST(Win32Datagrams, ADatagramArrivesWholeFromANonBlockingSocket)
     REQUIRE_PRIVATE_NETWORK();
     DatagramDestination destination;
     char problem[256] = "";
-    ASSERT_TRUE(ResolveDatagramHost("127.0.0.1", 5568, false, &destination, problem, sizeof(problem))) << problem;
+    s32 count = 0;
+    ASSERT_EQ(ResolveDatagramHost("127.0.0.1", 5568, AddressFamilies_Any, false, &destination, 1, &count, problem,
+                                  sizeof(problem)),
+              ResolveResult_Resolved)
+        << problem;
     EXPECT_STREQ(destination.Text, "127.0.0.1");
     SOCKET listener = ListenOnLoopback(5568);
     u8 packet[638];
@@ -829,7 +833,11 @@ TEST(Win32Datagrams, ARefusalComesBackOnALaterSend)
     REQUIRE_PRIVATE_NETWORK();
     DatagramDestination destination;
     char problem[256] = "";
-    ASSERT_TRUE(ResolveDatagramHost("127.0.0.1", 5570, false, &destination, problem, sizeof(problem))) << problem;
+    s32 count = 0;
+    ASSERT_EQ(ResolveDatagramHost("127.0.0.1", 5570, AddressFamilies_Any, false, &destination, 1, &count, problem,
+                                  sizeof(problem)),
+              ResolveResult_Resolved)
+        << problem;
     u8 packet[200] = {};
     s32 failures = 0, error = 0, lastError = 0;
     for (int i = 0; i < 6; i += 1)
@@ -870,7 +878,11 @@ TEST(Win32Datagrams, AHostThatDoesNotResolveIsRefusedInTheSystemsWords)
 {
     DatagramDestination destination;
     char problem[256] = "";
-    EXPECT_FALSE(ResolveDatagramHost("no-such-host.invalid", 5568, false, &destination, problem, sizeof(problem)));
+    s32 count = -1;
+    EXPECT_EQ(ResolveDatagramHost("no-such-host.invalid", 5568, AddressFamilies_Any, false, &destination, 1, &count,
+                                  problem, sizeof(problem)),
+              ResolveResult_Failed);
+    EXPECT_EQ(count, 0);
     EXPECT_GT(strlen(problem), 5u) << problem;
     EXPECT_EQ(strchr(problem, '\n'), nullptr) << problem;
 }
