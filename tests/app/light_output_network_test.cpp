@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -170,5 +171,32 @@ TEST_F(LightOutputNetwork, ANameWhoseFirstAddressRefusesMovesOnToTheNext)
     EXPECT_GE(Drain(receiver), 50);
     EXPECT_EQ(Frames(60), "");
     EXPECT_EQ(Drain(receiver), 60) << "it stays with the address that takes its packets";
+    close(receiver);
+}
+
+// A name of 599 characters is named by its first 58 bytes, "..." and its
+// last 58, so that the line ends with what happened.
+TEST_F(LightOutputNetwork, ALongNameIsShortenedInItsMiddleSoThatTheLineEndsWithWhatHappened)
+{
+    std::string name;
+    for (int label = 0; label < 60; label += 1)
+    {
+        char text[16];
+        snprintf(text, sizeof(text), "%sx%08d", label > 0 ? "." : "", label);
+        name += text;
+    }
+    ASSERT_EQ(name.size(), 599u);
+    std::string hosts = "::1 " + name + "\n127.0.0.1 " + name + "\n";
+    char why[256];
+    if (!UsePrivateHostsFile(hosts.c_str(), why, sizeof(why))) GTEST_SKIP() << why;
+    struct HostsTakenAway
+    {
+        ~HostsTakenAway() { EndPrivateHostsFile(); }
+    } takenAway;
+    Open(("--sacn=" + name).c_str());
+    ASSERT_EQ(Output.Outputs[LightProtocol_Sacn].HostAddressCount, 2);
+    int receiver = Listen(AF_INET, "127.0.0.1");
+    std::string shown = name.substr(0, 58) + "..." + name.substr(name.size() - 58);
+    EXPECT_EQ(Frames(10), "Lumarind: sACN to " + shown + ": ::1 refused; sending to 127.0.0.1\n");
     close(receiver);
 }

@@ -140,6 +140,9 @@ class CommandLineRun : public ::testing::Test
         return result;
     }
 
+    void ExpectRefused(const std::vector<std::string>& arguments, const std::string& line,
+                       const std::string& host = "");
+
     E2eProgram Program;
     PrivateXvfb Server = {};
     ::Display* Display = nullptr;
@@ -157,6 +160,47 @@ static std::string ResolverWords(const char* host)
     int failure = getaddrinfo(host, "5568", &hints, &found);
     if (failure == 0) freeaddrinfo(found);
     return failure == 0 ? "(it resolves)" : gai_strerror(failure);
+}
+
+// The program refuses `arguments`: exit code 2, no window, nothing on
+// standard output, and on standard error `line` and the line that points to
+// --help. A line about a host that does not resolve ends in the resolver's
+// own words, which `line` leaves out: this machine's, or under a launcher
+// (Wine) any words at all. `host` is the host as given, when `line` names it
+// shortened.
+void CommandLineRun::ExpectRefused(const std::vector<std::string>& arguments, const std::string& line,
+                                   const std::string& host)
+{
+    std::string command;
+    for (const std::string& word : arguments)
+    {
+        command.append(" ").append(word, 0, 40);
+        if (word.size() > 40) command.append("...");
+    }
+    SCOPED_TRACE("lumarind" + command);
+    ProgramResult result = Run(arguments);
+    ASSERT_TRUE(result.Ended) << "the program did not end";
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Output, "");
+    EXPECT_EQ(result.WindowsShown, 0);
+    std::string expected = line + "\n" + TryHelp;
+    size_t resolving = line.find("cannot resolve '");
+    if (resolving != std::string::npos)
+    {
+        size_t end = result.Errors.find('\n');
+        ASSERT_NE(end, std::string::npos) << result.Errors;
+        ASSERT_LE(line.size(), end) << result.Errors;
+        std::string words = result.Errors.substr(line.size(), end - line.size());
+        EXPECT_FALSE(words.empty());
+        if (Program.LauncherCount == 0)
+        {
+            size_t hostStart = resolving + 16;
+            std::string named = line.substr(hostStart, line.find('\'', hostStart) - hostStart);
+            EXPECT_EQ(words, ResolverWords(host.empty() ? named.c_str() : host.c_str()));
+        }
+        expected = line + words + "\n" + TryHelp;
+    }
+    EXPECT_EQ(result.Errors, expected);
 }
 
 TEST_F(CommandLineRun, EveryBadInputIsOneLineExitCode2AndNoWindow)
@@ -200,41 +244,82 @@ TEST_F(CommandLineRun, EveryBadInputIsOneLineExitCode2AndNoWindow)
          "lumarind: option '--universe' given twice before an output option"},
         {{"--sacn", "--universe=3"},
          "lumarind: option '--universe=3' is followed by no output option (--sacn, --artnet)"},
+        // Art-Net is IPv4 alone.
+        {{"--artnet=::1"}, "lumarind: option '--artnet': '::1' is an IPv6 address; Art-Net needs an IPv4 address"},
         // A host that does not resolve.
         {{"--sacn=nothing.invalid"}, "lumarind: option '--sacn': cannot resolve 'nothing.invalid': "},
         {{"--universe=4", "--artnet=no-such-controller.invalid"},
          "lumarind: option '--artnet': cannot resolve 'no-such-controller.invalid': "},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) ExpectRefused(c.Arguments, c.Line);
+}
+
+// A long value (a host of 600 or 5,000 characters, an option, a universe)
+// is named by its first 58 bytes, "..." and its last 58, so that the line
+// ends with its reason, as every other line does.
+static std::string Shortened(const std::string& value)
+{
+    return value.size() <= 120 ? value : value.substr(0, 58) + "..." + value.substr(value.size() - 58);
+}
+
+// A name of `length` characters, in labels of nine, each numbered, that ends
+// in ".invalid": a name that never resolves and whose every part differs.
+static std::string LongHost(size_t length)
+{
+    std::string host;
+    for (int label = 0; host.size() + 9 + 8 <= length; label += 1)
     {
-        std::string command;
-        for (const std::string& word : c.Arguments) command += " " + word;
-        SCOPED_TRACE("lumarind" + command);
-        ProgramResult result = Run(c.Arguments);
-        ASSERT_TRUE(result.Ended) << "the program did not end";
-        EXPECT_EQ(result.ExitCode, 2);
-        EXPECT_EQ(result.Output, "");
-        EXPECT_EQ(result.WindowsShown, 0);
-        std::string expected = c.Line + "\n" + TryHelp;
-        size_t resolving = c.Line.find("cannot resolve '");
-        if (resolving != std::string::npos)
-        {
-            // The resolver's own words end the line: this machine's, or under
-            // a launcher (Wine) any words at all.
-            size_t end = result.Errors.find('\n');
-            ASSERT_NE(end, std::string::npos) << result.Errors;
-            std::string words = result.Errors.substr(c.Line.size(), end - c.Line.size());
-            EXPECT_FALSE(words.empty());
-            if (Program.LauncherCount == 0)
-            {
-                size_t hostStart = resolving + 16;
-                std::string host = c.Line.substr(hostStart, c.Line.find('\'', hostStart) - hostStart);
-                EXPECT_EQ(words, ResolverWords(host.c_str()));
-            }
-            expected = c.Line + words + "\n" + TryHelp;
-        }
-        EXPECT_EQ(result.Errors, expected);
+        char text[16];
+        snprintf(text, sizeof(text), "n%07d.", label);
+        host += text;
     }
+    host.append(length - 8 - host.size(), 'z');
+    return host + ".invalid";
+}
+
+TEST_F(CommandLineRun, ALongValueIsShortenedInItsMiddleAndTheLineEndsWithItsReason)
+{
+    std::string host600 = LongHost(600), host5000 = LongHost(5000);
+    ASSERT_EQ(host600.size(), 600u);
+    ASSERT_EQ(host5000.size(), 5000u);
+    ExpectRefused({"--sacn=" + host600},
+                  "lumarind: option '--sacn': cannot resolve '" + Shortened(host600) + "': ", host600);
+    ExpectRefused({"--universe=2", "--artnet=" + host5000},
+                  "lumarind: option '--artnet': cannot resolve '" + Shortened(host5000) + "': ", host5000);
+    std::string option = "--" + host5000;
+    ExpectRefused({option}, "lumarind: unrecognized option '" + Shortened(option) + "'");
+    ExpectRefused({"--sacn", host600}, "lumarind: unexpected argument '" + Shortened(host600) +
+                                           "' (a host is given as --sacn=" + Shortened(host600) + ")");
+    std::string universe(600, '7');
+    ExpectRefused({"--universe=" + universe, "--sacn"}, "lumarind: option '--universe': " + Shortened(universe) +
+                                                            " is out of range for '--sacn' (1 to 63999)");
+    // A value in characters of three bytes each is cut between characters:
+    // 19 of them, 57 bytes, on either side.
+    std::string ideographs, nineteen;
+    for (int i = 0; i < 200; i += 1) ideographs += "東";
+    for (int i = 0; i < 19; i += 1) nineteen += "東";
+    ExpectRefused({"--universe=" + ideographs, "--sacn"},
+                  "lumarind: option '--universe': '" + nineteen + "..." + nineteen + "' is not a number");
+}
+
+// A name whose addresses are IPv6 alone cannot take Art-Net either.
+TEST_F(CommandLineRun, AnArtNetHostNeedsAnIpv4Address)
+{
+    char why[256];
+    if (!UsePrivateHostsFile("::1 only6.test\n::1 both.test\n127.0.0.1 both.test\n", why, sizeof(why)))
+        GTEST_SKIP() << why;
+    struct HostsTakenAway
+    {
+        ~HostsTakenAway() { EndPrivateHostsFile(); }
+    } takenAway;
+    ExpectRefused({"--artnet=only6.test"},
+                  "lumarind: option '--artnet': 'only6.test' has IPv6 addresses only; Art-Net needs an IPv4 address");
+    ExpectRefused({"--artnet=::1", "--sacn=::1"},
+                  "lumarind: option '--artnet': '::1' is an IPv6 address; Art-Net needs an IPv4 address");
+    // E1.31 takes them.
+    ProgramResult result = Run({"--sacn=only6.test"}, true);
+    EXPECT_FALSE(result.Ended) << "exit code " << result.ExitCode << ", " << result.Errors;
+    EXPECT_GT(result.WindowsShown, 0);
 }
 
 // An argument outside the ANSI code page of a Windows build arrives as typed.
