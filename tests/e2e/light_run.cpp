@@ -190,6 +190,27 @@ bool SlotsArePatternColours(const std::vector<uint8_t>& slots)
     return true;
 }
 
+SlotRuns CountSlotRuns(const std::vector<WirePacket>& packets, size_t from, size_t live, const FrameWatch& frames)
+{
+    SlotRuns runs = {};
+    for (size_t start = from, next; start < live; start = next)
+    {
+        next = start + 1;
+        while (next < live && packets[next].Slots == packets[start].Slots) next += 1;
+        if (next == live) break;
+        int framesOfRun = FramesBetween(frames, packets[start].MonotonicNs, packets[next].MonotonicNs);
+        runs.Expected += framesOfRun < 4 ? framesOfRun : 4;
+        for (size_t i = start; i < next; i += 1)
+        {
+            bool keepAlive = i > start && packets[i].MonotonicNs - packets[i - 1].MonotonicNs > 500000000;
+            runs.KeepAlives += keepAlive;
+            runs.Sent += !keepAlive;
+        }
+        runs.Runs += 1;
+    }
+    return runs;
+}
+
 std::string SlotsText(const std::vector<uint8_t>& slots)
 {
     std::string text;

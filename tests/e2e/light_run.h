@@ -91,6 +91,18 @@ bool SequenceFollows(const LightOutput& output, int previous, int next);
 // light red (255, 0, 0) or blue (0, 0, 255).
 bool SlotsArePatternColours(const std::vector<uint8_t>& slots);
 
+// The live packets from `from` to `live` as runs of the same slots: each
+// change, then a copy in each of the next three frames while the colours
+// stay, then keep-alives. Expected counts the packets that the frames of
+// each run call for (up to four, the last run left out: it has no end to
+// count frames to); Sent those that came within half a second of the one
+// before, the keep-alives left out.
+struct SlotRuns
+{
+    int Runs, Sent, Expected, KeepAlives;
+};
+SlotRuns CountSlotRuns(const std::vector<WirePacket>& packets, size_t from, size_t live, const FrameWatch& frames);
+
 // The slots as the lights' colours in hexadecimal, "0000ff 0000ff ...": short
 // enough for a failure's message.
 std::string SlotsText(const std::vector<uint8_t>& slots);
