@@ -53,9 +53,8 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
     SyncWire();
     EXPECT_TRUE(OutputPackets(output).empty()) << "packets before any pattern ran";
 
-    PressLibrary(1);
-    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
-                                                                       << OlaLog(Daemon);
+    PressLibraryUntilOla(output, 1);
+    if (HasFatalFailure()) return;
     int64_t firstUpdate = Reader.Updates.front().MonotonicNs;
     CaptureWaitForFrames(&Session, 3);
     Grab();
@@ -142,9 +141,8 @@ TEST_P(LightOutputs, AnEmptiedPatternListKeepsTheStreamAliveUntilSineChangesItAg
     const LightOutput& output = GetParam();
     StartWithReceivers(output);
     if (HasFatalFailure()) return;
-    PressLibrary(1);
-    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
-                                                                       << OlaLog(Daemon);
+    PressLibraryUntilOla(output, 1);
+    if (HasFatalFailure()) return;
     E2eRect remove = PatternRemoveRect(LineHeight, 0);
     ASSERT_TRUE(GrabUntil([&] { return DominantColorIn(Image, Inset(remove, 3)) != E2eColor_Panel; })) << "Solid's row";
     ASSERT_TRUE(CaptureClick(&Session, (int)((remove.MinX + remove.MaxX) / 2), (int)((remove.MinY + remove.MaxY) / 2)));
@@ -236,9 +234,8 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
     const LightOutput& output = GetParam();
     StartWithReceivers(output);
     if (HasFatalFailure()) return;
-    PressLibrary(0);
-    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
-                                                                       << OlaLog(Daemon);
+    PressLibraryUntilOla(output, 0);
+    if (HasFatalFailure()) return;
     int64_t firstUpdate = Reader.Updates.front().MonotonicNs;
 
     // Pictures, each with the frame that was on screen as it was read.

@@ -95,6 +95,14 @@ void LightRun::PressLibrary(int row)
     MovePointerAway();
 }
 
+void LightRun::PressLibraryUntilOla(const LightOutput& output, int row)
+{
+    PressLibrary(row);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
+                                                                       << OlaLog(Daemon);
+}
+
 void LightRun::SyncWire()
 {
     std::string error;

@@ -64,6 +64,8 @@ class LightRun : public LumarindRun
     void EndProgram();
     // Presses a Library button (0 "Sine", 1 "Solid") and moves the pointer off.
     void PressLibrary(int row);
+    // The same, then waits until OLA has the output's first update.
+    void PressLibraryUntilOla(const LightOutput& output, int row);
     // The program's packets of the output so far (after SyncWire).
     std::vector<WirePacket> OutputPackets(const LightOutput& output);
     void SyncWire();
