@@ -848,6 +848,8 @@ TEST(Win32Datagrams, ARefusalComesBackOnALaterSend)
     }
     EXPECT_GE(failures, 1);
     EXPECT_TRUE(lastError == WSAECONNRESET || lastError == WSAECONNREFUSED) << lastError;
+    EXPECT_TRUE(NetworkErrorIsRefusal(lastError)) << "a refusal is said to be one, as the output's lines say";
+    EXPECT_FALSE(NetworkErrorIsRefusal(WSAENETUNREACH));
     char words[256] = "";
     DescribeNetworkError(lastError, words, sizeof(words));
     EXPECT_GT(strlen(words), 5u) << words;
@@ -872,6 +874,32 @@ TEST(Win32Datagrams, AGroupWithoutARouteIsUnreachable)
     EXPECT_GT(strlen(words), 5u);
     EXPECT_EQ(strstr(words, "10051"), nullptr) << words;
     CloseDatagramDestination(&destination);
+}
+
+// For IPv4 only, an IPv6 address is told apart from a host that does not
+// resolve; the IPv4 addresses of a name are kept.
+TEST(Win32Datagrams, IPv4OnlyKeepsTheIpv4AddressesAndRefusesAnIpv6One)
+{
+    DatagramDestination found[HostAddressCapacity];
+    s32 count = -1;
+    char problem[256] = "";
+    EXPECT_EQ(ResolveDatagramHost("::1", 6454, AddressFamilies_Ipv4Only, true, found, HostAddressCapacity, &count,
+                                  problem, sizeof(problem)),
+              ResolveResult_NotIpv4);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(ResolveDatagramHost("::1", 5568, AddressFamilies_Any, false, found, HostAddressCapacity, &count, problem,
+                                  sizeof(problem)),
+              ResolveResult_Resolved)
+        << problem;
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(found[0].Text, "::1");
+    ASSERT_EQ(ResolveDatagramHost("localhost", 6454, AddressFamilies_Ipv4Only, true, found, HostAddressCapacity, &count,
+                                  problem, sizeof(problem)),
+              ResolveResult_Resolved)
+        << problem;
+    ASSERT_GE(count, 1);
+    for (s32 i = 0; i < count; i += 1) EXPECT_EQ(strchr(found[i].Text, ':'), nullptr) << found[i].Text;
+    EXPECT_TRUE(found[0].AllowBroadcast);
 }
 
 TEST(Win32Datagrams, AHostThatDoesNotResolveIsRefusedInTheSystemsWords)
