@@ -605,6 +605,12 @@ TEST_F(Win32Files, EveryReadThatGivesNothingSaysWhy)
     ASSERT_GT(GetTempPathA(sizeof(folder), folder), 0u);
     std::string missing = std::string(folder) + "lumarind-no-such-file.otf";
     Write("", 0);
+    // A pipe with its server waiting, as a FIFO is under Wine: it opens, but
+    // has no size to read, and is not an empty file.
+    const char pipeName[] = "\\\\.\\pipe\\lumarind-font-pipe";
+    HANDLE server =
+        CreateNamedPipeA(pipeName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
     struct Case
     {
         std::string Path;
@@ -616,6 +622,8 @@ TEST_F(Win32Files, EveryReadThatGivesNothingSaysWhy)
         {missing, FileProblem_NotFound, "file not found"},
         {folder, FileProblem_NotRegular, "not a regular file"},
         {Path, FileProblem_Empty, "empty file"},
+        {pipeName, FileProblem_NotRegular, "not a regular file"},
+        {"NUL", FileProblem_NotRegular, "not a regular file"}, // a device
     };
     for (const Case& c : cases)
     {
@@ -625,6 +633,7 @@ TEST_F(Win32Files, EveryReadThatGivesNothingSaysWhy)
         char words[300];
         EXPECT_STREQ(DescribeFileProblem(&contents, words, sizeof(words)), c.Words) << c.Path;
     }
+    CloseHandle(server);
 
     // Held by a writer that shares it for reading only: the system's own
     // words, without their full stop and line end.
