@@ -497,8 +497,16 @@ TEST(Win32Console, TheLineShowsTheCharacterTypedOnARealConsole)
 {
     // One console for the process, made at the first run of the test: under
     // Wine, freeing a console made here loses the test's own output after it.
+    // Made again when it is gone: the Ctrl+C test frees the process's console
+    // when the binary runs its tests again.
     HANDLE savedOut = GetStdHandle(STD_OUTPUT_HANDLE);
     static HANDLE console = INVALID_HANDLE_VALUE;
+    CONSOLE_SCREEN_BUFFER_INFO still = {};
+    if (console != INVALID_HANDLE_VALUE && !GetConsoleScreenBufferInfo(console, &still))
+    {
+        CloseHandle(console);
+        console = INVALID_HANDLE_VALUE;
+    }
     if (console == INVALID_HANDLE_VALUE)
     {
         FreeConsole();
