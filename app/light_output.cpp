@@ -179,7 +179,7 @@ static void SayRotaChange(const ProtocolOutput* out, LightProtocol protocol, Rot
         return;
     }
     const char* host = out->HostName.Text;
-    char said[HostAddressCapacity * (NetworkAddressTextSize + 64)];
+    char said[512]; // an address and its reason, or the shortened list of them
     switch (change)
     {
     case RotaChange_MovedOn:
