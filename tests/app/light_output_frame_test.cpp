@@ -73,9 +73,9 @@ class LightOutputFrames : public ::testing::Test
     std::vector<u8> SlotsOfTheLights() const
     {
         std::vector<u8> slots;
-        for (s32 i = 0; i < App.DemoCube.LightCount; i += 1)
+        for (s32 i = 0; i < App.Piece.LightCount; i += 1)
         {
-            vec4 c = App.DemoCube.Lights[i].Color;
+            vec4 c = App.Piece.Lights[i].Color;
             for (f32 channel : {c.x, c.y, c.z})
                 slots.push_back((u8)lround(fmin(fmax((double)channel, 0.0), 1.0) * 255.0));
         }
@@ -90,7 +90,7 @@ TEST_F(LightOutputFrames, WithoutAnOptionNothingIsResolvedOrSent)
 {
     Start({});
     EXPECT_FALSE(LightOutputActive(&App.Output));
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(30);
     EXPECT_EQ(GreyUpdates, 30);
     EXPECT_EQ(Fake.DatagramCount, 0);
@@ -105,7 +105,7 @@ TEST_F(LightOutputFrames, OnePacketAFrameWhileTheColoursChangeAndNoneBeforeThePa
     RunFrames(20);
     EXPECT_EQ(Fake.DatagramCount, 0) << "no pattern has coloured the lights";
 
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     const s32 frames = 300; // past one wrap of the sequence
     for (s32 frame = 0; frame < frames; frame += 1)
     {
@@ -141,7 +141,7 @@ static void SlowEveryOtherPump(InputState*, s32 pumpNumber)
 TEST_F(LightOutputFrames, PacketsOfAUniverseAreNeverCloserThanDmxRefreshesItsSlots)
 {
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     Fake.OnPump = SlowEveryOtherPump;
     RunFrames(60);
     ASSERT_GE(Fake.DatagramCount, 20);
@@ -157,7 +157,7 @@ TEST_F(LightOutputFrames, PacketsOfAUniverseAreNeverCloserThanDmxRefreshesItsSlo
 TEST_F(LightOutputFrames, UnchangedColoursGoThreeMoreTimesThenAsAKeepAlive)
 {
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&PatternKinds[1], &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&PatternKinds[1], &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(6 * 60);
     ASSERT_GE(Fake.DatagramCount, 4 + 6);
     for (s32 i = 0; i < 4; i += 1) EXPECT_EQ(Fake.Datagrams[i].Frame, i) << "packet " << i;
@@ -174,7 +174,7 @@ TEST_F(LightOutputFrames, UnchangedColoursGoThreeMoreTimesThenAsAKeepAlive)
 TEST_F(LightOutputFrames, NoPacketsOnceThePatternListIsEmpty)
 {
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(5);
     EXPECT_EQ(Fake.DatagramCount, 5);
     RemovePattern(0, &App.Patterns);
@@ -187,7 +187,7 @@ TEST_F(LightOutputFrames, NoPacketsOnceThePatternListIsEmpty)
 TEST_F(LightOutputFrames, EachOutputGoesWithItsOwnFirstUniverse)
 {
     Start({"--universe=513", "--sacn", "--universe=17", "--artnet=10.0.0.255"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(3);
     ASSERT_EQ(Fake.DatagramCount, 6) << "one packet per output a frame";
     for (s32 i = 0; i < 6; i += 1)
@@ -229,7 +229,7 @@ TEST_F(LightOutputFrames, AUniverseAppliesToEveryOutputAfterIt)
         TearDown();
         SetUp();
         Start(c.Arguments);
-        AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+        AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
         RunFrames(1);
         ASSERT_EQ(Fake.DatagramCount, 2);
         for (s32 i = 0; i < 2; i += 1)
@@ -249,7 +249,7 @@ TEST_F(LightOutputFrames, AFailingDestinationCostsOneLineWhenItFailsAndOneWhenIt
     for (s32 i = 10; i < 40; i += 2) Fake.DatagramResults[i] = DatagramResult_Failed;
     Fake.DatagramResults[45] = DatagramResult_Dropped;
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     testing::internal::CaptureStderr();
     RunFrames(60);
     std::string errors = testing::internal::GetCapturedStderr();
@@ -280,7 +280,7 @@ static void AddSolidAtPumpThree(InputState* input, s32 pumpNumber)
 {
     if (pumpNumber != 3) return;
     LumarindState* run = (LumarindState*)((u8*)input - offsetof(LumarindState, Input));
-    AddPattern(&PatternKinds[1], &run->Patterns, &run->DemoCube, &run->PermanentArena);
+    AddPattern(&PatternKinds[1], &run->Patterns, &run->Piece, &run->PermanentArena);
 }
 
 TEST_F(LightOutputFrames, TheCloseEndsEachStreamWithThreeTerminatingPackets)
@@ -314,7 +314,7 @@ TEST_F(LightOutputFrames, TheSourceIdentifierIsARandomVersion4Uuid)
 {
     Fake.RandomSeed = 0xA0;
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(1);
     ASSERT_EQ(Fake.DatagramCount, 1);
     const u8* cid = Fake.Datagrams[0].Bytes + 22;
