@@ -54,6 +54,17 @@ bool LoadE2eProgram(E2eProgram* program)
     return true;
 }
 
+std::string ProgramSidePath(const E2eProgram& program, const std::string& path)
+{
+    if (program.LauncherCount == 0) return path;
+    std::string windows = "Z:" + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+std::string ExampleSculpture(const char* name) { return std::string(LUMARIND_SCULPTURES_DIR "/") + name; }
+
 CaptureOptions E2eCaptureOptions(const E2eProgram& program, const char* programPath)
 {
     CaptureOptions options = {};
