@@ -96,8 +96,9 @@ e2e_suites() {
 # run every test and every fault, each output at least once; the cases that
 # differ from these only in code that does not change with the platform (the
 # packets, the stream rules: the sequence's wrap, Sine and the restart over
-# multicast and Art-Net) run on Linux alone.
-light_e2e_filter='^LightOutput/LightOutputs\.(NothingBeforeAPattern[^/]*|(Sine|Restart)[^/]*/SacnUnicast)|^LightFault/'
+# multicast and Art-Net) run on Linux alone. A sculpture file's two universes
+# run under Wine too.
+light_e2e_filter='^LightOutput/LightOutputs\.(NothingBeforeAPattern[^/]*|(Sine|Restart)[^/]*/SacnUnicast)|^LightFault/|^SculptureLights\.TheStripOf300'
 e2e_light_suites() {
   LUMARIND_E2E_PROGRAM=$1 ctest --test-dir "$host_dir" -R "$light_e2e_filter" --output-on-failure ||
     fail "the light output's end-to-end tests against $1"
