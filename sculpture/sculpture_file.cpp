@@ -173,6 +173,11 @@ template <typename T> b32 MakeRoom(T** items, s32* room, s32 count)
 
 b32 FailForMemory(SculptureReading* r, u32 at) { return Fail(r, at, "not enough memory to read the sculpture"); }
 
+b32 FailPastLimit(SculptureReading* r, u32 at, const char* what, s32 limit)
+{
+    return Fail(r, at, "more than %d %s: a sculpture has at most %d", limit, what, limit);
+}
+
 //~ Node indices
 
 // The number whose token starts at `at`, as the file writes it.
@@ -298,8 +303,7 @@ b32 TakeStripValue(SculptureReading* r, ReadFrame* frame, const FileValue& value
             return Fail(r, value.At, "\"lights\" is %s: a strip has a whole number of lights, 1 or more",
                         TokenOf(r, value).Text);
         if (value.Integer > SculptureLightLimit || r->Draft->LightCount + value.Integer > SculptureLightLimit)
-            return Fail(r, value.At, "more than %d lights: a sculpture has at most %d", SculptureLightLimit,
-                        SculptureLightLimit);
+            return FailPastLimit(r, value.At, "lights", SculptureLightLimit);
         frame->Lights = value.Integer;
         return true;
     }
@@ -336,9 +340,7 @@ b32 TakeValue(SculptureReading* r, const FileValue& value)
     case ReadPlace_Nodes:
         if (value.Kind != ValueKind_Array)
             return Fail(r, value.At, "a node must be an array, [x, y] or [x, y, z], not %s", kind);
-        if (r->Draft->NodeCount >= SculptureNodeLimit)
-            return Fail(r, value.At, "more than %d nodes: a sculpture has at most %d", SculptureNodeLimit,
-                        SculptureNodeLimit);
+        if (r->Draft->NodeCount >= SculptureNodeLimit) return FailPastLimit(r, value.At, "nodes", SculptureNodeLimit);
         if (!Push(r, ReadPlace_Coordinates, value.At)) return false;
         r->Frames[r->Depth - 1].OfNode = true;
         frame->Count += 1;
@@ -355,8 +357,7 @@ b32 TakeValue(SculptureReading* r, const FileValue& value)
         if (value.Kind != ValueKind_Array)
             return Fail(r, value.At, "a point must be an array, [x, y] or [x, y, z], not %s", kind);
         if (r->Draft->LightCount >= SculptureLightLimit)
-            return Fail(r, value.At, "more than %d lights: a sculpture has at most %d", SculptureLightLimit,
-                        SculptureLightLimit);
+            return FailPastLimit(r, value.At, "lights", SculptureLightLimit);
         frame->Count += 1;
         return Push(r, ReadPlace_Coordinates, value.At);
     }

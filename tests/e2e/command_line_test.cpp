@@ -143,6 +143,21 @@ class CommandLineRun : public ::testing::Test
         return result;
     }
 
+    // Runs a command line that must be refused: the program ends with exit
+    // code 2 before any window, and writes nothing to standard output.
+    ProgramResult RunRefused(const std::vector<std::string>& arguments)
+    {
+        std::string command;
+        for (const std::string& word : arguments) command += " " + word;
+        SCOPED_TRACE("lumarind" + command);
+        ProgramResult result = Run(arguments);
+        EXPECT_TRUE(result.Ended) << "the program did not end";
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Output, "");
+        EXPECT_EQ(result.WindowsShown, 0);
+        return result;
+    }
+
     E2eProgram Program;
     PrivateXvfb Server = {};
     ::Display* Display = nullptr;
@@ -210,14 +225,9 @@ TEST_F(CommandLineRun, EveryBadInputIsOneLineExitCode2AndNoWindow)
     };
     for (const Case& c : cases)
     {
-        std::string command;
-        for (const std::string& word : c.Arguments) command += " " + word;
-        SCOPED_TRACE("lumarind" + command);
-        ProgramResult result = Run(c.Arguments);
-        ASSERT_TRUE(result.Ended) << "the program did not end";
-        EXPECT_EQ(result.ExitCode, 2);
-        EXPECT_EQ(result.Output, "");
-        EXPECT_EQ(result.WindowsShown, 0);
+        SCOPED_TRACE(c.Line);
+        ProgramResult result = RunRefused(c.Arguments);
+        if (!result.Ended) continue;
         std::string expected = c.Line + "\n" + TryHelp;
         size_t resolving = c.Line.find("cannot resolve '");
         if (resolving != std::string::npos)
@@ -362,15 +372,8 @@ TEST_F(SculptureFileRun, AFileThatCannotBeShownIsOneLineExitCode2AndNoWindow)
     };
     for (const Case& c : cases)
     {
-        std::string command;
-        for (const std::string& word : c.Arguments) command += " " + word;
-        SCOPED_TRACE("lumarind" + command);
-        ProgramResult result = Run(c.Arguments);
-        ASSERT_TRUE(result.Ended) << "the program did not end";
-        EXPECT_EQ(result.ExitCode, 2);
-        EXPECT_EQ(result.Output, "");
-        EXPECT_EQ(result.WindowsShown, 0);
-        EXPECT_EQ(result.Errors, c.Line + "\n" + TryHelp);
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(RunRefused(c.Arguments).Errors, c.Line + "\n" + TryHelp);
     }
 }
 
