@@ -132,6 +132,10 @@ void StartLumarind(LumarindState* app)
     if (LightOutputActive(&app->Output))
     {
         OpenLightOutput(&app->Output, app->Piece.LightCount, &app->PermanentArena);
+        // A multicast output of a large sculpture keeps thousands of sockets.
+        u32 sockets = 0;
+        for (const ProtocolOutput& out : app->Output.Outputs) sockets += out.Active ? (u32)out.DestinationCount : 0;
+        MakeRoomForSockets(sockets);
         CloseWindowOnInterrupt(*app->Window);
     }
 

@@ -284,6 +284,11 @@ void SetIpv4Destination(DatagramDestination* destination, const u8* address, u16
 // connected fails as a send does, and is tried again by the next send.
 DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u32 size, s32* error);
 void CloseDatagramDestination(DatagramDestination* destination);
+// Makes room for `count` sockets beside the files the program holds: a
+// multicast output keeps one for each universe's group. On POSIX the soft
+// limit of open files (often 1024: about a thousand universes) is raised as
+// far as the hard limit allows when it is lower; Win32 has no such limit.
+void MakeRoomForSockets(u32 count);
 // The system's own words for a network error number (errno on POSIX, a
 // WSA error on Win32), without a trailing full stop.
 void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize);

@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -102,6 +103,19 @@ b32 ReadSystemRandom(u8* buffer, u32 size)
 }
 
 void EndProcess(s32 exitCode) { exit(exitCode); }
+
+//~ Room for sockets
+
+void MakeRoomForSockets(u32 count)
+{
+    // The program's own files (the standard streams, the X connection, the
+    // GL driver's) are a few dozen at most.
+    rlim_t wanted = (rlim_t)count + 64;
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > wanted ? wanted : limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 //~ Clock and sleep
 

@@ -154,6 +154,11 @@ void ReadProgramArguments(int mainCount, char** mainWords, int* count, char*** w
     *words = mainWords;
 }
 
+//~ Room for sockets
+
+// Winsock's sockets count against no limit of the process's own.
+void MakeRoomForSockets(u32 count) { (void)count; }
+
 //~ Random bytes
 
 b32 ReadSystemRandom(u8* buffer, u32 size)

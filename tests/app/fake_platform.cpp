@@ -161,6 +161,8 @@ void ReadProgramArguments(int mainCount, char** mainWords, int* count, char*** w
     *words = mainWords;
 }
 
+void MakeRoomForSockets(u32 count) { Fake.SocketRoom = count; }
+
 b32 ReadSystemRandom(u8* buffer, u32 size)
 {
     for (u32 i = 0; i < size; i += 1) buffer[i] = (u8)(Fake.RandomSeed + i);

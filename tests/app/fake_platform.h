@@ -83,6 +83,7 @@ struct FakePlatform
     f64 PumpTime[FakeFrameCapacity];      // t seen by frame i's pump
     f32 PumpFrameTime[FakeFrameCapacity]; // dt seen by frame i's pump
     b32 ClosesOnInterrupt;                // the program asked interrupts to close the window
+    u32 SocketRoom;                       // the room for sockets the program asked for
     s32 DatagramCount;                    // every send, also those beyond the capacity
     FakeDatagram Datagrams[FakeDatagramCapacity];
 };

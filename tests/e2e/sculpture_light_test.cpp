@@ -3,6 +3,10 @@
 // the example cube's slots are the built-in cube's.
 #include "tests/e2e/light_run.h"
 
+#include <stdio.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -75,4 +79,43 @@ TEST_F(SculptureLights, TheExampleCubeGivesTheBuiltInCubesSlots)
     std::vector<uint8_t> held = HeldAfterSolid(1);
     EXPECT_EQ(held.size(), (size_t)CubeSlotCount);
     EXPECT_EQ(SlotsText(held), SlotsText(BlueSlots(60)));
+}
+
+// A multicast output keeps a socket for each universe's group: the 1177
+// universes of a pixel map of 200,000 lights, started under the usual soft
+// limit of 1024 open files, all go out.
+TEST_F(SculptureLights, AMulticastOutputOfMoreUniversesThanTheUsualFileLimitSendsThemAll)
+{
+    if (Program.LauncherCount > 0) GTEST_SKIP() << "a limit of open files is POSIX's";
+    char path[] = "/tmp/lumarind-map-XXXXXX";
+    int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    std::string text = "[";
+    for (int i = 0; i < 200000; i += 1)
+        text += (i ? ",[" : "[") + std::to_string(i % 500) + "," + std::to_string(i / 500) + "]";
+    text += "]";
+    ASSERT_EQ(write(file, text.data(), text.size()), (ssize_t)text.size());
+    close(file);
+
+    MakeLinks();
+    if (!HasFatalFailure()) StartCaptureOfTheWire();
+    rlimit saved = {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit usual = saved;
+    if (usual.rlim_cur > 1024) usual.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &usual), 0);
+    ArgumentText = {std::string("--sculpture=") + path};
+    if (!HasFatalFailure()) StartProgram(SacnMulticast); // from universe 7
+    setrlimit(RLIMIT_NOFILE, &saved);
+    unlink(path);
+    if (HasFatalFailure()) return;
+    PressLibrary(1);
+    CaptureWaitForFrames(&Session, 30, 20000);
+    ChecksOwnErrors = true;
+    ASSERT_EQ(CloseCapture(&Session), 0);
+    std::string errors = ProgramErrors();
+    EXPECT_EQ(errors.find("Too many open files"), std::string::npos) << errors.substr(0, 400);
+    SyncWire();
+    EXPECT_FALSE(E131Packets(Wire, 7).empty()) << "the first universe";
+    EXPECT_FALSE(E131Packets(Wire, 7 + 1176).empty()) << "the last universe";
 }
