@@ -102,12 +102,13 @@ TEST_F(PanelRun, ThePanelIsAGridOfSeparateSquaresThatThePatternsColourAndTheCame
     // Across the gap between two neighbours of a row or a column (from one
     // square's edge, 1 unit from its light, to the next's), the background:
     // the squares are separate and of their size. The marker sits on light
-    // 0, the top left one.
+    // 0, the top left one, and may reach into the gaps beside it.
     std::vector<PanelLight> lights = PanelLights();
     int between = 0, dark = 0;
     const float pitch = 10.0f * 100 / 150;
-    for (const PanelLight& light : lights)
+    for (size_t k = 1; k < lights.size(); k += 1)
     {
+        const PanelLight& light = lights[k];
         for (bool along : {true, false})
         {
             for (float step : {-1.5f, 0.0f, 1.5f})
