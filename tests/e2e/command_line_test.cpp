@@ -332,7 +332,7 @@ class SculptureFileRun : public CommandLineRun
 
 TEST_F(SculptureFileRun, AFileThatCannotBeShownIsOneLineExitCode2AndNoWindow)
 {
-    std::string good = Named(ExampleSculpture("cube.json"));
+    std::string good = Named(ExampleSculpture(Program, "cube.json"));
     std::string missing = Named(Folder + "/missing.json");
     std::string empty = Named(Write("empty.json", ""));
     std::string fifo = Folder + "/fifo.json";
@@ -382,7 +382,7 @@ TEST_F(SculptureFileRun, AFileThatCannotBeShownIsOneLineExitCode2AndNoWindow)
 // next, channels 1-390. No host is looked up and nothing is sent.
 TEST_F(SculptureFileRun, DescribeTellsEachStripsUniversesAndChannelsWithoutTheNetwork)
 {
-    std::string strip = Named(ExampleSculpture("strip-300.json"));
+    std::string strip = Named(ExampleSculpture(Program, "strip-300.json"));
     ProgramResult result =
         Run({"--sculpture=" + strip, "--describe", "--artnet=controller.invalid", "--universe=9", "--sacn"});
     ASSERT_TRUE(result.Ended);
@@ -421,7 +421,7 @@ TEST_F(SculptureFileRun, AFileInAFolderNamedInAnyScriptIsRead)
 {
     std::string folder = Folder + "/Łódź東京";
     ASSERT_TRUE(std::filesystem::create_directory(folder));
-    std::vector<u8> panel = ReadTestFile(ExampleSculpture("panel-16x16.json").c_str());
+    std::vector<u8> panel = ReadTestFile(ExampleSculpture(Program, "panel-16x16.json").c_str());
     ASSERT_FALSE(panel.empty());
     std::string path = Named(Write("Łódź東京/panel.json", std::string(panel.begin(), panel.end())));
     ProgramResult result = Run({"--describe", "--sculpture=" + path});

@@ -63,7 +63,13 @@ std::string ProgramSidePath(const E2eProgram& program, const std::string& path)
     return windows;
 }
 
-std::string ExampleSculpture(const char* name) { return std::string(LUMARIND_SCULPTURES_DIR "/") + name; }
+std::string ExampleSculpture(const E2eProgram& program, const char* name)
+{
+    std::string root = program.Program;
+    size_t slash = root.rfind('/');
+    root = slash == std::string::npos ? "." : root.substr(0, slash);
+    return root + "/../share/lumarind/sculptures/" + name;
+}
 
 CaptureOptions E2eCaptureOptions(const E2eProgram& program, const char* programPath)
 {

@@ -25,7 +25,7 @@ class SculptureLights : public LightRun
         ASSERT_TRUE(StartOlaReader(&Reader, universes, &error)) << error;
         StartCaptureOfTheWire();
         if (HasFatalFailure()) return;
-        ArgumentText = {"--sculpture=" + ProgramSidePath(Program, ExampleSculpture(file))};
+        ArgumentText = {"--sculpture=" + ProgramSidePath(Program, ExampleSculpture(Program, file))};
         StartProgram(SacnUnicast);
     }
 

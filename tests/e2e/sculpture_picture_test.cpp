@@ -59,7 +59,7 @@ class PanelRun : public ProgramRun
   protected:
     void StartWithPanel()
     {
-        Path = ProgramSidePath(Program, ExampleSculpture("panel-16x16.json"));
+        Path = ProgramSidePath(Program, ExampleSculpture(Program, "panel-16x16.json"));
         Argument = "--sculpture=" + Path;
         CaptureOptions options = E2eCaptureOptions(Program);
         options.Arguments[0] = Argument.c_str();
