@@ -79,6 +79,31 @@ static void MakeSourceIdentifier(LightOutput* output)
     MakeRandomUuid(random, output->Cid);
 }
 
+// Universes beyond the protocol's last are not sent.
+static s32 UniversesSent(const ProtocolOutput* out, s32 protocol, s32 lightCount)
+{
+    s32 count = UniverseCountForLights(lightCount);
+    s32 room = LastUniverse[protocol] - out->FirstUniverse + 1;
+    return count < room ? count : room;
+}
+
+u64 LightOutputArenaNeeds(const LightOutput* output, s32 lightCount)
+{
+    u64 needs = 0;
+    for (s32 p = 0; p < LightProtocol_Count; p += 1)
+    {
+        const ProtocolOutput* out = &output->Outputs[p];
+        if (!out->Active) continue;
+        u64 universes = (u64)UniversesSent(out, p, lightCount);
+        // A multicast output has a group and a rota for each universe; a
+        // host's addresses live in the output itself, with one rota.
+        u64 rotas = out->Multicast ? universes : 1;
+        needs += universes * sizeof(UniverseOutput) + rotas * sizeof(AddressRota);
+        if (out->Multicast) needs += universes * sizeof(DatagramDestination);
+    }
+    return needs;
+}
+
 void OpenLightOutput(LightOutput* output, s32 lightCount, MemoryArena* arena)
 {
     if (output->Outputs[LightProtocol_Sacn].Active) MakeSourceIdentifier(output);
@@ -86,10 +111,7 @@ void OpenLightOutput(LightOutput* output, s32 lightCount, MemoryArena* arena)
     {
         ProtocolOutput* out = &output->Outputs[p];
         if (!out->Active) continue;
-        // Universes beyond the protocol's last are not sent.
-        s32 count = UniverseCountForLights(lightCount);
-        s32 room = LastUniverse[p] - out->FirstUniverse + 1;
-        out->UniverseCount = count < room ? count : room;
+        out->UniverseCount = UniversesSent(out, p, lightCount);
         out->Universes = PushArray<UniverseOutput>(arena, (u32)out->UniverseCount);
         memset(out->Universes, 0, sizeof(UniverseOutput) * (size_t)out->UniverseCount);
         for (s32 u = 0; u < out->UniverseCount; u += 1)

@@ -55,6 +55,8 @@ struct LightOutput
 // when an Art-Net host has no IPv4 address.
 b32 ResolveLightOutputs(const CommandLine* line, LightOutput* output, char* problem, u32 problemSize);
 b32 LightOutputActive(const LightOutput* output);
+// The bytes that OpenLightOutput takes from the arena for `lightCount` lights.
+u64 LightOutputArenaNeeds(const LightOutput* output, s32 lightCount);
 // Lays every universe's packet for `lightCount` lights; the storage comes
 // from the arena. Nothing is sent yet.
 void OpenLightOutput(LightOutput* output, s32 lightCount, MemoryArena* arena);

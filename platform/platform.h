@@ -176,7 +176,7 @@ enum FileProblem
     FileProblem_NotFound,   // no such file, folder or drive
     FileProblem_NotRegular, // a folder, a device or a pipe: nothing with a size to read
     FileProblem_Unreadable, // there but not openable or readable; SystemError says why
-    FileProblem_TooLarge,   // 4 GiB or more
+    FileProblem_TooLarge,   // 4 GiB or more, or more than the read's own limit
     FileProblem_NoMemory,
     FileProblem_Empty // 0 bytes, which reads as nothing, as a missing file does
 };
@@ -187,10 +187,15 @@ struct FileContents
     u8* Data;
     FileProblem Problem; // why Size is 0
     s32 SystemError;     // the system's error number behind the problem, 0 when none
+    u32 LargestSize;     // the limit of a read that refused a file as too large; 0 for 4 GiB
 };
 
 // Paths are the program's own: "P:\data\..." names the program's data root.
+// Only a regular file is read: a folder, a device or a pipe is refused at once.
 FileContents ReadEntireFile(const char* path);
+// The same for a file of at most `largestSize` bytes: a larger one is
+// refused (FileProblem_TooLarge) before a byte is read or a block taken.
+FileContents ReadEntireFileUpTo(const char* path, u32 largestSize);
 // A few words on why `contents` holds nothing ("file not found", "empty file",
 // "unreadable (Permission denied)"), written into `buffer`, which is returned.
 const char* DescribeFileProblem(const FileContents* contents, char* buffer, u32 bufferSize);

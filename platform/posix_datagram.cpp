@@ -84,16 +84,32 @@ static b32 IsMulticast(const sockaddr_storage& address)
     return false;
 }
 
+// The multicast groups share one socket of each address family for the
+// whole run: a socket that is not connected takes a datagram to any group,
+// and a large sculpture's thousands of universes would otherwise hold a
+// socket each, past the usual limit of 1,024 open files.
+static int GroupSockets[2] = {-1, -1}; // IPv4, IPv6
+
+static int* GroupSocketOf(const sockaddr_storage& address) { return &GroupSockets[address.ss_family == AF_INET6]; }
+
 // A non-blocking socket for the destination: connected unless it is a
-// multicast group. False with errno when the system refuses any step.
+// multicast group, whose socket is its family's shared one. False with errno
+// when the system refuses any step.
 static b32 OpenSocket(DatagramDestination* destination, const sockaddr_storage& address)
 {
+    if (IsMulticast(address))
+    {
+        int* shared = GroupSocketOf(address);
+        if (*shared < 0) *shared = socket(address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+        if (*shared < 0) return false;
+        destination->Socket = *shared;
+        return true;
+    }
     int socketFd = socket(address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
     if (socketFd < 0) return false;
     int on = 1;
     b32 ready = !destination->AllowBroadcast || setsockopt(socketFd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
-    ready =
-        ready && (IsMulticast(address) || connect(socketFd, (const sockaddr*)&address, destination->AddressSize) == 0);
+    ready = ready && connect(socketFd, (const sockaddr*)&address, destination->AddressSize) == 0;
     if (!ready)
     {
         int error = errno;
@@ -128,7 +144,9 @@ DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u3
 
 void CloseDatagramDestination(DatagramDestination* destination)
 {
-    if (destination->Socket >= 0) close((int)destination->Socket);
+    // A group's socket is its family's, shared by every group: it stays.
+    sockaddr_storage address = AddressOf(destination);
+    if (destination->Socket >= 0 && !IsMulticast(address)) close((int)destination->Socket);
     destination->Socket = -1;
 }
 

@@ -106,13 +106,17 @@ static b32 IsMulticast(const sockaddr_storage& address)
     return false;
 }
 
-// A non-blocking socket for the destination: connected unless it is a
-// multicast group. False with the WSA error set when any step fails.
-static b32 OpenSocket(DatagramDestination* destination, const sockaddr_storage& address)
+// The multicast groups share one socket of each address family for the
+// whole run: a socket that is not connected takes a datagram to any group,
+// and a large sculpture's thousands of universes need no socket each.
+static SOCKET GroupSockets[2] = {INVALID_SOCKET, INVALID_SOCKET}; // IPv4, IPv6
+
+// A non-blocking socket; connected to `address` unless it is a multicast
+// group. INVALID_SOCKET with the WSA error set when any step fails.
+static SOCKET MakeSocket(const DatagramDestination* destination, const sockaddr_storage& address)
 {
-    if (!StartWinsock()) return false;
     SOCKET handle = WSASocketW(address.ss_family, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (handle == INVALID_SOCKET) return false;
+    if (handle == INVALID_SOCKET) return INVALID_SOCKET;
     u_long nonBlocking = 1;
     BOOL on = TRUE;
     b32 ready = ioctlsocket(handle, FIONBIO, &nonBlocking) == 0;
@@ -125,9 +129,27 @@ static b32 OpenSocket(DatagramDestination* destination, const sockaddr_storage& 
         int error = WSAGetLastError();
         closesocket(handle);
         WSASetLastError(error);
-        return false;
+        return INVALID_SOCKET;
     }
-    destination->Socket = (intptr_t)handle;
+    return handle;
+}
+
+// The destination's socket: its own, or for a multicast group its family's
+// shared one. False with the WSA error set when any step fails.
+static b32 OpenSocket(DatagramDestination* destination, const sockaddr_storage& address)
+{
+    if (!StartWinsock()) return false;
+    if (!IsMulticast(address))
+    {
+        SOCKET handle = MakeSocket(destination, address);
+        if (handle == INVALID_SOCKET) return false;
+        destination->Socket = (intptr_t)handle;
+        return true;
+    }
+    SOCKET* shared = &GroupSockets[address.ss_family == AF_INET6];
+    if (*shared == INVALID_SOCKET) *shared = MakeSocket(destination, address);
+    if (*shared == INVALID_SOCKET) return false;
+    destination->Socket = (intptr_t)*shared;
     return true;
 }
 
@@ -155,7 +177,9 @@ DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u3
 
 void CloseDatagramDestination(DatagramDestination* destination)
 {
-    if (destination->Socket != -1) closesocket((SOCKET)destination->Socket);
+    // A group's socket is its family's, shared by every group: it stays.
+    sockaddr_storage address = AddressOf(destination);
+    if (destination->Socket != -1 && !IsMulticast(address)) closesocket((SOCKET)destination->Socket);
     destination->Socket = -1;
 }
 

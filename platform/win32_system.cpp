@@ -251,7 +251,8 @@ b32 OpenFileForRead(const char* path, OpenedFile* file)
         return false;
     }
     // Only a file on a disk has a size to read: a pipe (a FIFO under Wine), a
-    // console or a device reports a size of 0, which is not an empty file.
+    // console or a device (NUL, COM1) reports a size of 0, which is not an
+    // empty file, and is refused before anything could wait on it.
     if (GetFileType(handle) != FILE_TYPE_DISK)
     {
         file->Problem = FileProblem_NotRegular;

@@ -123,6 +123,12 @@ b32 OpenFileForRead(const char* path, OpenedFile* file)
     static char pathRead[ProgramPlacePathSize];
     snprintf(pathRead, sizeof(pathRead), "%s", path);
     Fake.PathRead = pathRead;
+    if (Fake.SculpturePath && strcmp(path, Fake.SculpturePath) == 0)
+    {
+        file->Size = Fake.SculptureSize;
+        file->Handle = 2;
+        return 1;
+    }
     if (!Fake.FileData)
     {
         file->Problem = FileProblem_NotFound;
@@ -135,8 +141,10 @@ b32 OpenFileForRead(const char* path, OpenedFile* file)
 
 b32 ReadFileContents(OpenedFile file, FileContents* contents)
 {
-    if (!Fake.FileData || file.Size != Fake.FileSize) return 0;
-    memcpy(contents->Data, Fake.FileData, file.Size);
+    const u8* data = file.Handle == 2 ? Fake.SculptureData : Fake.FileData;
+    u32 size = file.Handle == 2 ? Fake.SculptureSize : Fake.FileSize;
+    if (!data || file.Size != size) return 0;
+    memcpy(contents->Data, data, file.Size);
     contents->Size = file.Size;
     return 1;
 }

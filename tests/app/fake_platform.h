@@ -55,8 +55,11 @@ struct FakePlatform
     s32 ResizePumpNumber;    // 1-based pump during which the client area becomes ResizeWidth by ResizeHeight
     s32 ResizeWidth, ResizeHeight;
     s32 MouseX, MouseY, MouseLeftDown;
-    const u8* FileData; // served for any path; null: no such file
+    const u8* FileData; // served for any path but SculpturePath; null: no such file
     u32 FileSize;
+    const char* SculpturePath; // served SculptureData (of SculptureSize bytes)
+    const u8* SculptureData;
+    u32 SculptureSize;
     LumarindState* App; // when set, each pump records t and dt
     // Called at the start of every pump with its 1-based number, so that a
     // test can act inside a run whose state it does not hold.

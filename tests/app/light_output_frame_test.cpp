@@ -73,9 +73,9 @@ class LightOutputFrames : public ::testing::Test
     std::vector<u8> SlotsOfTheLights() const
     {
         std::vector<u8> slots;
-        for (s32 i = 0; i < App.DemoCube.LightCount; i += 1)
+        for (s32 i = 0; i < App.Piece.LightCount; i += 1)
         {
-            vec4 c = App.DemoCube.Lights[i].Color;
+            vec4 c = App.Piece.Lights[i].Color;
             for (f32 channel : {c.x, c.y, c.z})
                 slots.push_back((u8)lround(fmin(fmax((double)channel, 0.0), 1.0) * 255.0));
         }
@@ -90,7 +90,7 @@ TEST_F(LightOutputFrames, WithoutAnOptionNothingIsResolvedOrSent)
 {
     Start({});
     EXPECT_FALSE(LightOutputActive(&App.Output));
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(30);
     EXPECT_EQ(GreyUpdates, 30);
     EXPECT_EQ(Fake.DatagramCount, 0);
@@ -105,7 +105,7 @@ TEST_F(LightOutputFrames, OnePacketAFrameWhileTheColoursChangeAndNoneBeforeThePa
     RunFrames(20);
     EXPECT_EQ(Fake.DatagramCount, 0) << "no pattern has coloured the lights";
 
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     const s32 frames = 300; // past one wrap of the sequence
     for (s32 frame = 0; frame < frames; frame += 1)
     {
@@ -141,7 +141,7 @@ static void SlowEveryOtherPump(InputState*, s32 pumpNumber)
 TEST_F(LightOutputFrames, PacketsOfAUniverseAreNeverCloserThanDmxRefreshesItsSlots)
 {
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     Fake.OnPump = SlowEveryOtherPump;
     RunFrames(60);
     ASSERT_GE(Fake.DatagramCount, 20);
@@ -157,7 +157,7 @@ TEST_F(LightOutputFrames, PacketsOfAUniverseAreNeverCloserThanDmxRefreshesItsSlo
 TEST_F(LightOutputFrames, UnchangedColoursGoThreeMoreTimesThenAsAKeepAlive)
 {
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&PatternKinds[1], &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&PatternKinds[1], &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(6 * 60);
     ASSERT_GE(Fake.DatagramCount, 4 + 6);
     for (s32 i = 0; i < 4; i += 1) EXPECT_EQ(Fake.Datagrams[i].Frame, i) << "packet " << i;
@@ -179,8 +179,8 @@ TEST_F(LightOutputFrames, UnchangedColoursGoThreeMoreTimesThenAsAKeepAlive)
 TEST_F(LightOutputFrames, OnceColouredTheStreamGoesOnWhateverThePatternListDoes)
 {
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(5);
     ASSERT_EQ(Fake.DatagramCount, 5);
     std::vector<u8> shown = SlotsOfTheLights();
@@ -213,7 +213,7 @@ TEST_F(LightOutputFrames, OnceColouredTheStreamGoesOnWhateverThePatternListDoes)
     EXPECT_LE(Fake.DatagramCount, 5 + 3 + 7);
 
     s32 before = Fake.DatagramCount;
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(10);
     ASSERT_EQ(Fake.DatagramCount, before + 10) << "one packet a frame again";
     for (s32 i = before; i < Fake.DatagramCount; i += 1)
@@ -225,7 +225,7 @@ TEST_F(LightOutputFrames, OnceColouredTheStreamGoesOnWhateverThePatternListDoes)
 TEST_F(LightOutputFrames, EachOutputGoesWithItsOwnFirstUniverse)
 {
     Start({"--universe=513", "--sacn", "--universe=17", "--artnet=10.0.0.255"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(3);
     ASSERT_EQ(Fake.DatagramCount, 6) << "one packet per output a frame";
     for (s32 i = 0; i < 6; i += 1)
@@ -267,7 +267,7 @@ TEST_F(LightOutputFrames, AUniverseAppliesToEveryOutputAfterIt)
         TearDown();
         SetUp();
         Start(c.Arguments);
-        AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+        AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
         RunFrames(1);
         ASSERT_EQ(Fake.DatagramCount, 2);
         for (s32 i = 0; i < 2; i += 1)
@@ -287,7 +287,7 @@ TEST_F(LightOutputFrames, AFailingDestinationCostsOneLineWhenItFailsAndOneWhenIt
     for (s32 i = 10; i < 40; i += 2) Fake.DatagramResults[i] = DatagramResult_Failed;
     Fake.DatagramResults[45] = DatagramResult_Dropped;
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     testing::internal::CaptureStderr();
     RunFrames(60);
     std::string errors = testing::internal::GetCapturedStderr();
@@ -307,7 +307,7 @@ TEST_F(LightOutputFrames, AHostOfSeveralAddressesMovesOnFromOneThatRefuses)
 {
     Fake.DatagramResults[1] = DatagramResult_Failed; // ::1 refuses the first packet, on the second send
     Start({"--sacn=::1,127.0.0.1"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     testing::internal::CaptureStderr();
     RunFrames(60);
     std::string errors = testing::internal::GetCapturedStderr();
@@ -341,7 +341,7 @@ TEST_F(LightOutputFrames, EveryAddressFailingIsOneLineAndOneTakingItsPacketsAnot
         for (s32 i : {1, 3, 5, 6}) Fake.DatagramResults[i] = DatagramResult_Failed;
         Fake.DatagramErrors[3] = c.SecondError;
         Start({"--sacn=::1,127.0.0.1"});
-        AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+        AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
         testing::internal::CaptureStderr();
         RunFrames(30);
         std::string errors = testing::internal::GetCapturedStderr();
@@ -361,7 +361,7 @@ TEST_F(LightOutputFrames, EveryAddressFailingIsOneLineAndOneTakingItsPacketsAnot
 TEST_F(LightOutputFrames, ArtNetGoesToTheHostsIpv4AddressesOnly)
 {
     Start({"--artnet=fe80::1,192.0.2.8"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(3);
     ASSERT_EQ(Fake.DatagramCount, 3);
     for (s32 i = 0; i < 3; i += 1) EXPECT_STREQ(Fake.Datagrams[i].Destination, "192.0.2.8");
@@ -386,7 +386,7 @@ static void AddSolidAtPumpThree(InputState* input, s32 pumpNumber)
 {
     if (pumpNumber != 3) return;
     LumarindState* run = (LumarindState*)((u8*)input - offsetof(LumarindState, Input));
-    AddPattern(&PatternKinds[1], &run->Patterns, &run->DemoCube, &run->PermanentArena);
+    AddPattern(&PatternKinds[1], &run->Patterns, &run->Piece, &run->PermanentArena);
 }
 
 TEST_F(LightOutputFrames, TheCloseEndsEachStreamWithThreeTerminatingPackets)
@@ -420,7 +420,7 @@ TEST_F(LightOutputFrames, TheSourceIdentifierIsARandomVersion4Uuid)
 {
     Fake.RandomSeed = 0xA0;
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(1);
     ASSERT_EQ(Fake.DatagramCount, 1);
     const u8* cid = Fake.Datagrams[0].Bytes + 22;

@@ -5,6 +5,7 @@
 // standard output and exit 0, also without a window. The program runs in a
 // network namespace of the test's own, so that nothing it might send leaves it.
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/test_file.h"
 #include "tools/testing/private_network.h"
 
 #include <errno.h>
@@ -15,10 +16,12 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,25 @@ class CommandLineRun : public ::testing::Test
         return result;
     }
 
+    // Runs a command line that must be refused: the program ends with exit
+    // code 2 before any window, and writes nothing to standard output.
+    ProgramResult RunRefused(const std::vector<std::string>& arguments)
+    {
+        std::string command;
+        for (const std::string& word : arguments)
+        {
+            command.append(" ").append(word, 0, 40);
+            if (word.size() > 40) command.append("...");
+        }
+        SCOPED_TRACE("lumarind" + command);
+        ProgramResult result = Run(arguments);
+        EXPECT_TRUE(result.Ended) << "the program did not end";
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Output, "");
+        EXPECT_EQ(result.WindowsShown, 0);
+        return result;
+    }
+
     void ExpectRefused(const std::vector<std::string>& arguments, const std::string& line,
                        const std::string& host = "");
 
@@ -171,18 +193,9 @@ static std::string ResolverWords(const char* host)
 void CommandLineRun::ExpectRefused(const std::vector<std::string>& arguments, const std::string& line,
                                    const std::string& host)
 {
-    std::string command;
-    for (const std::string& word : arguments)
-    {
-        command.append(" ").append(word, 0, 40);
-        if (word.size() > 40) command.append("...");
-    }
-    SCOPED_TRACE("lumarind" + command);
-    ProgramResult result = Run(arguments);
-    ASSERT_TRUE(result.Ended) << "the program did not end";
-    EXPECT_EQ(result.ExitCode, 2);
-    EXPECT_EQ(result.Output, "");
-    EXPECT_EQ(result.WindowsShown, 0);
+    SCOPED_TRACE(line);
+    ProgramResult result = RunRefused(arguments);
+    if (!result.Ended) return;
     std::string expected = line + "\n" + TryHelp;
     size_t resolving = line.find("cannot resolve '");
     if (resolving != std::string::npos)
@@ -340,7 +353,8 @@ TEST_F(CommandLineRun, HelpAndVersionPrintOnStandardOutputAndExit0WithoutAWindow
     EXPECT_EQ(help.Errors, "");
     EXPECT_EQ(help.WindowsShown, 0);
     EXPECT_EQ(help.Output.rfind("Usage: lumarind [OPTION]...\n", 0), 0u) << help.Output;
-    for (const char* option : {"--sacn[=HOST]", "--artnet=HOST", "--universe=N", "--help", "--version"})
+    for (const char* option :
+         {"--sacn[=HOST]", "--artnet=HOST", "--universe=N", "--sculpture=FILE", "--describe", "--help", "--version"})
         EXPECT_NE(help.Output.find("      " + std::string(option)), std::string::npos) << option;
 
     // Help comes first, whatever follows it; --version likewise.
@@ -362,4 +376,142 @@ TEST_F(CommandLineRun, TheWindowCheckSeesTheProgramsWindow)
     ProgramResult result = Run({}, true);
     EXPECT_FALSE(result.Ended) << "exit code " << result.ExitCode << ", " << result.Errors;
     EXPECT_GT(result.WindowsShown, 0);
+}
+
+//~ The sculpture file
+
+// A folder of the test's own for the files the program is given.
+class SculptureFileRun : public CommandLineRun
+{
+  protected:
+    void SetUp() override
+    {
+        CommandLineRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        char folder[] = "/tmp/lumarind-sculpture-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        Folder = folder;
+    }
+    void TearDown() override
+    {
+        if (!Folder.empty()) std::filesystem::remove_all(Folder);
+        CommandLineRun::TearDown();
+    }
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        std::string path = Folder + "/" + name;
+        FILE* file = fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr) << path;
+        if (file)
+        {
+            fwrite(bytes.data(), 1, bytes.size(), file);
+            fclose(file);
+        }
+        return path;
+    }
+    // The path as the program is given it.
+    std::string Named(const std::string& path) { return ProgramSidePath(Program, path); }
+
+    std::string Folder;
+};
+
+TEST_F(SculptureFileRun, AFileThatCannotBeShownIsOneLineExitCode2AndNoWindow)
+{
+    std::string good = Named(ExampleSculpture(Program, "cube.json"));
+    std::string missing = Named(Folder + "/missing.json");
+    std::string empty = Named(Write("empty.json", ""));
+    std::string fifo = Folder + "/fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fifo = Named(fifo);
+    std::string huge = Write("huge.json", "");
+    ASSERT_EQ(truncate(huge.c_str(), (256ll << 20) + 1), 0);
+    huge = Named(huge);
+    std::string bad =
+        Named(Write("bad.json", "{\n  \"lumarind_sculpture\": 1,\n  \"strips\": [\n"
+                                "    {\"from\": 0, \"to\": 1, \"lights\": 5, \"colour\": \"red\"}\n  ]\n}\n"));
+    std::string map = Named(Write("map.json", "[[0, 0], [1, 1]] [[2, 2]]"));
+    std::string folder = Named(Folder);
+    std::string device = Named("/dev/null");
+    struct Case
+    {
+        std::vector<std::string> Arguments;
+        std::string Line;
+    } cases[] = {
+        {{"--sculpture=" + good, "--sculpture=" + good}, "lumarind: option '--sculpture' given twice"},
+        {{"--sculpture="}, "lumarind: option '--sculpture': the file name is empty"},
+        {{"--sculpture"}, "lumarind: option '--sculpture' requires an argument"},
+        {{"--sculpture=" + missing}, "lumarind: " + missing + ": file not found"},
+        {{"--sculpture=" + folder}, "lumarind: " + folder + ": not a regular file"},
+        // A FIFO's open would wait for a writer who never comes.
+        {{"--sculpture=" + fifo}, "lumarind: " + fifo + ": not a regular file"},
+        {{"--sculpture=" + device}, "lumarind: " + device + ": not a regular file"},
+        {{"--sculpture=" + empty}, "lumarind: " + empty + ": empty file"},
+        {{"--sculpture=" + huge}, "lumarind: " + huge + ": too large (more than 256 MiB)"},
+        {{"--sculpture=" + bad, "--sacn"},
+         "lumarind: " + bad +
+             ":4:39: unknown key \"colour\" in a strip (a strip has \"from\", \"to\" and \"lights\", or \"points\")"},
+        {{"--describe", "--sculpture=" + map},
+         "lumarind: " + map + ":1:18: more after the end of the JSON value: the file holds one object or one array"},
+        // The file is read before a host is looked up.
+        {{"--sacn=nothing.invalid", "--sculpture=" + empty}, "lumarind: " + empty + ": empty file"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(RunRefused(c.Arguments).Errors, c.Line + "\n" + TryHelp);
+    }
+}
+
+// What a user types into each controller, for the strip of 300 lights:
+// lights 0-169 in the first universe, channels 1-510, and 170-299 in the
+// next, channels 1-390. No host is looked up and nothing is sent.
+TEST_F(SculptureFileRun, DescribeTellsEachStripsUniversesAndChannelsWithoutTheNetwork)
+{
+    std::string strip = Named(ExampleSculpture(Program, "strip-300.json"));
+    ProgramResult result =
+        Run({"--sculpture=" + strip, "--describe", "--artnet=controller.invalid", "--universe=9", "--sacn"});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(result.Errors, "");
+    EXPECT_EQ(result.WindowsShown, 0);
+    EXPECT_EQ(result.Output, "Sculpture \"Strip of 300\", from " + strip +
+                                 "\n"
+                                 "  300 lights on 1 strip, 2 nodes\n"
+                                 "  extent 5000 x 0 x 0 (x, y, z in the file's units)\n"
+                                 "\n"
+                                 "E1.31 (sACN) multicast, universes 9 to 10:\n"
+                                 "  strip  lights          universe   channels\n"
+                                 "  0      0-169           9          1-510\n"
+                                 "         170-299         10         1-390\n"
+                                 "\n"
+                                 "Art-Net to controller.invalid, Port-Addresses 0 (0:0:0) to 1 (0:0:1):\n"
+                                 "  strip  lights          port-address         channels\n"
+                                 "  0      0-169           0 (0:0:0)            1-510\n"
+                                 "         170-299         1 (0:0:1)            1-390\n");
+
+    // Without a file, the demo cube; without an output, E1.31 from universe 1.
+    ProgramResult cube = Run({"--describe"});
+    ASSERT_TRUE(cube.Ended);
+    EXPECT_EQ(cube.ExitCode, 0);
+    EXPECT_EQ(cube.WindowsShown, 0);
+    EXPECT_EQ(cube.Output.rfind("Sculpture \"Demo cube\", built in", 0), 0u) << cube.Output;
+    EXPECT_NE(cube.Output.find("  60 lights on 12 strips, 8 nodes\n"), std::string::npos) << cube.Output;
+    EXPECT_NE(cube.Output.find("E1.31 (sACN) multicast, universe 1, as --sacn sends it"), std::string::npos);
+    EXPECT_NE(cube.Output.find("  11     55-59           1          166-180\n"), std::string::npos) << cube.Output;
+}
+
+// A file in a folder whose name lies outside a Windows build's ANSI code page
+// is read as it is named.
+TEST_F(SculptureFileRun, AFileInAFolderNamedInAnyScriptIsRead)
+{
+    std::string folder = Folder + "/Łódź東京";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::vector<u8> panel = ReadTestFile(ExampleSculpture(Program, "panel-16x16.json").c_str());
+    ASSERT_FALSE(panel.empty());
+    std::string path = Named(Write("Łódź東京/panel.json", std::string(panel.begin(), panel.end())));
+    ProgramResult result = Run({"--describe", "--sculpture=" + path});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(result.Output.rfind("Sculpture \"Panel 16 x 16 (serpentine)\", from " + path + "\n  256 lights", 0), 0u)
+        << result.Output;
 }

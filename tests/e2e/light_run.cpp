@@ -61,6 +61,8 @@ void LightRun::StartProgram(const LightOutput& output)
     CaptureOptions options = E2eCaptureOptions(Program);
     for (int i = 0; i < output.ArgumentCount; i += 1) options.Arguments[i] = output.Arguments[i];
     options.ArgumentCount = output.ArgumentCount;
+    // The test's own words after the output's: a sculpture file, say.
+    for (const std::string& word : ArgumentText) options.Arguments[options.ArgumentCount++] = word.c_str();
     ASSERT_TRUE(StartCapture(&Session, options)) << CaptureErrors(&Session);
     Started = true;
     ASSERT_TRUE(CaptureClientSize(&Session, &Width, &Height));

@@ -55,8 +55,8 @@ class LightRun : public LumarindRun
     void MakeLinks(bool multicastRoute = true);
     void StartOla(const LightOutput& output);
     void StartCaptureOfTheWire();
-    // Starts the program with the output's options and waits until its
-    // panels are drawn.
+    // Starts the program with the output's options (and ArgumentText) and
+    // waits until its panels are drawn.
     void StartProgram(const LightOutput& output);
     // All of the above, for a program that sends to receivers that listen.
     void StartWithReceivers(const LightOutput& output);
@@ -73,7 +73,7 @@ class LightRun : public LumarindRun
     // The program's standard error, without the \r of a Windows build.
     std::string ProgramErrors();
 
-    std::vector<std::string> ArgumentText;
+    std::vector<std::string> ArgumentText; // words that StartProgram gives after the output's
     float LineHeight = 0;
     OlaDaemon Daemon = {};
     OlaReader Reader = {};
