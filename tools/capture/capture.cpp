@@ -478,10 +478,12 @@ bool CaptureWaitForFrames(CaptureSession* session, int frames, int timeoutMillis
 #if LUMARIND_CAPTURE_DAMAGE
     if (session->Damage)
     {
-        // What was drawn before the call does not count: the damage is taken
-        // back, and the reports already on their way are dropped.
-        XDamageSubtract(session->Display, session->Damage, None, None);
+        // What was drawn before the call does not count: the reports already
+        // on their way are dropped, then the damage is taken back. In the
+        // other order a frame drawn between the two would leave damage behind
+        // whose report was dropped, and no report would ever come again.
         DropDamageReports(session);
+        XDamageSubtract(session->Display, session->Damage, None, None);
         int drawn = 0;
         while (drawn < frames && MonotonicMilliseconds() < end && !ReapChild(session, false))
         {
