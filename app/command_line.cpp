@@ -3,6 +3,8 @@
 // runtime.
 #include "app/command_line.h"
 
+#include "app/message_text.h"
+
 #include <getopt.h>
 #include <stdio.h>
 #include <string.h>
@@ -27,10 +29,20 @@ const char UsageText[] =
     "      --universe=N    the first universe of the output options that follow it:\n"
     "                        sACN 1 to 63999 (default 1), Art-Net Port-Address\n"
     "                        0 to 32767 (default 0)\n"
+    "      --sculpture=FILE\n"
+    "                      show and drive the sculpture that FILE describes (JSON:\n"
+    "                        nodes and strips of lights, or a pixel map) instead of\n"
+    "                        the demo cube; up to 1,000,000 lights\n"
+    "      --describe      print the sculpture's lights, strips and nodes and, for\n"
+    "                        each output option (without one, for E1.31 from\n"
+    "                        universe 1), the universe and channel where each strip\n"
+    "                        begins and ends; then exit, with no window and nothing\n"
+    "                        sent or looked up on the network\n"
     "      --help          display this help and exit\n"
     "      --version       output version information and exit\n"
     "\n"
-    "HOST is a name, an IPv4 or an IPv6 address, resolved once at start. Both outputs\n"
+    "HOST is a name, an IPv4 or an IPv6 address (Art-Net: IPv4 only), resolved once\n"
+    "at start; of a name's addresses, the next is tried when one fails. Both outputs\n"
     "may be given, each at most once. The lights go out in the sculpture's order,\n"
     "three slots each (red, green, blue) from channel 1, 170 lights to a universe;\n"
     "the next light starts the next universe. The demo cube's 60 lights fill the\n"
@@ -44,6 +56,9 @@ const char UsageText[] =
     "  lumarind --artnet=192.168.1.255 --universe=3 --sacn\n"
     "                                     Art-Net broadcast from Port-Address 0, and\n"
     "                                     E1.31 multicast from universe 3\n"
+    "  lumarind --sculpture=gate.json --describe --sacn=192.168.1.50\n"
+    "                                     the universes and channels to set on the\n"
+    "                                     controller for each strip of gate.json\n"
     "\n"
     "Exit status: 0 when the window is closed, 1 when the program cannot start,\n"
     "2 for a bad command line.\n";
@@ -60,12 +75,19 @@ enum
     Option_Universe,
     Option_Help,
     Option_Version,
+    Option_Sculpture,
+    Option_Describe,
 };
 
 static const option LongOptions[] = {
-    {"sacn", optional_argument, nullptr, Option_Sacn},         {"artnet", required_argument, nullptr, Option_ArtNet},
-    {"universe", required_argument, nullptr, Option_Universe}, {"help", no_argument, nullptr, Option_Help},
-    {"version", no_argument, nullptr, Option_Version},         {nullptr, 0, nullptr, 0},
+    {"sacn", optional_argument, nullptr, Option_Sacn},
+    {"artnet", required_argument, nullptr, Option_ArtNet},
+    {"universe", required_argument, nullptr, Option_Universe},
+    {"help", no_argument, nullptr, Option_Help},
+    {"version", no_argument, nullptr, Option_Version},
+    {"sculpture", required_argument, nullptr, Option_Sculpture},
+    {"describe", no_argument, nullptr, Option_Describe},
+    {nullptr, 0, nullptr, 0},
 };
 
 // The first universe of each output and the range it must lie in.
@@ -80,12 +102,15 @@ static const option* FindOption(int value)
     return nullptr;
 }
 
+// The line names each value shortened if it is long (message_text.h), so
+// that it fits the line and ends with its reason.
 static void Refuse(CommandLine* line, const char* format, const char* a = "", const char* b = "", const char* c = "")
 {
     line->Action = CommandLine_Bad;
     static const char Prefix[] = "lumarind: ";
     memcpy(line->Problem, Prefix, sizeof(Prefix));
-    snprintf(line->Problem + sizeof(Prefix) - 1, sizeof(line->Problem) - (sizeof(Prefix) - 1), format, a, b, c);
+    snprintf(line->Problem + sizeof(Prefix) - 1, sizeof(line->Problem) - (sizeof(Prefix) - 1), format,
+             ShowValue(a).Text, ShowValue(b).Text, ShowValue(c).Text);
 }
 
 // What getopt_long refused: it returns '?' or ':' and says little else, the
@@ -160,6 +185,7 @@ void ParseCommandLine(int count, char** words, CommandLine* line)
     // after it; `waiting` while no output has taken it yet.
     const char* universe = nullptr;
     b32 waiting = false;
+    b32 describe = false;
     while (line->Action == CommandLine_Run)
     {
         int chosen = getopt_long(count, words, "+:", LongOptions, nullptr);
@@ -174,6 +200,12 @@ void ParseCommandLine(int count, char** words, CommandLine* line)
             universe = optarg;
             waiting = true;
             break;
+        case Option_Sculpture:
+            if (line->SculpturePath) return Refuse(line, "option '--sculpture' given twice");
+            if (!*optarg) return Refuse(line, "option '--sculpture': the file name is empty");
+            line->SculpturePath = optarg;
+            break;
+        case Option_Describe: describe = true; break;
         case Option_Sacn:
         case Option_ArtNet:
             TakeOutput(line, chosen == Option_Sacn ? LightProtocol_Sacn : LightProtocol_ArtNet, optarg, universe);
@@ -192,5 +224,7 @@ void ParseCommandLine(int count, char** words, CommandLine* line)
                           words[optind]);
         return Refuse(line, "unexpected argument '%s'", words[optind]);
     }
-    if (waiting) Refuse(line, "option '--universe=%s' is followed by no output option (--sacn, --artnet)", universe);
+    if (waiting)
+        return Refuse(line, "option '--universe=%s' is followed by no output option (--sacn, --artnet)", universe);
+    if (describe) line->Action = CommandLine_Describe;
 }

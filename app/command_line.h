@@ -1,5 +1,5 @@
-// The command line: the light outputs and their first universes, --help and
-// --version. Parsed once, before the window opens; any bad word stops the
+// The command line: the sculpture file, the light outputs and their first
+// universes, --describe, --help and --version. Parsed once, before the window opens; any bad word stops the
 // program with one line that names it and exit code 2.
 #pragma once
 
@@ -24,14 +24,16 @@ enum CommandLineAction
     CommandLine_Run,
     CommandLine_Help,
     CommandLine_Version,
-    CommandLine_Bad // Problem says why
+    CommandLine_Describe, // print the sculpture's wiring table and exit
+    CommandLine_Bad       // Problem says why
 };
 
 struct CommandLine
 {
     CommandLineAction Action;
     OutputRequest Outputs[LightProtocol_Count];
-    char Problem[512]; // "lumarind: ...", one line without its line end
+    const char* SculpturePath; // null: the demo cube
+    char Problem[512];         // "lumarind: ...", one line without its line end
 };
 
 // Reads the words (the program's name first) with getopt_long. Hosts are

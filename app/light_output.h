@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/message_text.h"
 #include "foundation/arena.h"
 #include "output/e131.h"
 #include "output/universe_stream.h"
@@ -25,10 +26,16 @@ struct ProtocolOutput
     s32 FirstUniverse;
     s32 UniverseCount;
     UniverseOutput* Universes;
-    DatagramDestination Host;          // the host, resolved at start, when not multicast
-    s32 DestinationCount;              // 1 for the host, UniverseCount groups for multicast
-    DatagramDestination* Destinations; // the host, or the groups
-    DestinationHealth* Health;         // one per destination
+    ShownValue HostName; // as the command line gives it (shortened when long), when not multicast
+    // The host's addresses, resolved at start, in the resolver's order, and
+    // the last failure of each (a system error number, 0 before any).
+    s32 HostAddressCount;
+    DatagramDestination HostAddresses[HostAddressCapacity];
+    s32 HostErrors[HostAddressCapacity];
+    s32 DestinationCount;              // the host's addresses, or UniverseCount groups for multicast
+    DatagramDestination* Destinations; // the host's addresses, or the groups
+    s32 RotaCount;                     // 1 for the host, one per group for multicast
+    AddressRota* Rotas;                // the address each one's packets go to now
     u32 PacketsSent;
     u32 PacketsDropped; // their socket would have waited
     u32 PacketsFailed;
@@ -39,12 +46,17 @@ struct LightOutput
     ProtocolOutput Outputs[LightProtocol_Count];
     u8 Cid[E131_CidSize];
     u8 Slots[UniverseSlotCapacity]; // one universe's slots of this frame
+    b32 LightsColoured;             // a pattern has coloured the lights: from then on every frame sends
 };
 
-// Takes the outputs the command line asks for and resolves their hosts, once.
-// False, with the line that says why in `problem`, when a host does not resolve.
+// Takes the outputs the command line asks for and resolves their hosts, once:
+// every address of an E1.31 host, the IPv4 ones of an Art-Net host. False,
+// with the line that says why in `problem`, when a host does not resolve, or
+// when an Art-Net host has no IPv4 address.
 b32 ResolveLightOutputs(const CommandLine* line, LightOutput* output, char* problem, u32 problemSize);
 b32 LightOutputActive(const LightOutput* output);
+// The bytes that OpenLightOutput takes from the arena for `lightCount` lights.
+u64 LightOutputArenaNeeds(const LightOutput* output, s32 lightCount);
 // Lays every universe's packet for `lightCount` lights; the storage comes
 // from the arena. Nothing is sent yet.
 void OpenLightOutput(LightOutput* output, s32 lightCount, MemoryArena* arena);

@@ -2,9 +2,11 @@
 // second, and the close callback that ends the loop.
 #include "app/lumarind.h"
 
+#include "app/describe.h"
 #include "app/lumarind_state.h"
 #include "app/orbit_camera.h"
 #include "app/overlay.h"
+#include "app/piece.h"
 #include "patterns/pattern_panels.h"
 #include "render/render.h"
 #include "sculpture/demo_cube.h"
@@ -84,9 +86,19 @@ void StartLumarind(LumarindState* app)
     CreateOpenGLContext(*app->Window);
     InitInputState(&app->Input, 0, 1);
 
+    // A file's sculpture and the outputs of its lights take their own room,
+    // beside the room that the cube's run takes.
+    u64 permanentSize = PermanentArenaSize;
+    if (app->PieceStandsStill)
+    {
+        s32 lights = app->PieceFile.LightCount;
+        permanentSize += SculptureArenaNeeds(&app->PieceFile) + LightOutputArenaNeeds(&app->Output, lights) +
+                         SculptureDrawingSize(app->PieceFile.NodeCount, lights);
+    }
+    Invariant(permanentSize < 0xFFFFFFFFu, "a sculpture larger than any arena");
     memset(&app->PermanentArena, 0, sizeof(app->PermanentArena));
     memset(&app->ScratchArena, 0, sizeof(app->ScratchArena));
-    InitMemoryArena(&app->PermanentArena, PermanentArenaSize);
+    InitMemoryArena(&app->PermanentArena, (u32)permanentSize);
     InitMemoryArena(&app->ScratchArena, ScratchArenaSize);
 
     LoadFont(app);
@@ -105,9 +117,14 @@ void StartLumarind(LumarindState* app)
     camera->Position = {0, 5, 250, 1};
     camera->LookAt = {0, 0, 0, 1};
 
-    memset(&app->DemoCube, 0, sizeof(app->DemoCube));
-    CreateDemoCube(&app->DemoCube, &app->PermanentArena);
-    InitSculptureDrawing(&app->Drawing, &app->DemoCube, &app->PermanentArena);
+    memset(&app->Piece, 0, sizeof(app->Piece));
+    if (app->PieceStandsStill)
+    {
+        BuildSculpture(&app->PieceFile, &app->Piece, &app->PermanentArena);
+        FreeSculptureDraft(&app->PieceFile);
+    }
+    else CreateDemoCube(&app->Piece, &app->PermanentArena);
+    InitSculptureDrawing(&app->Drawing, &app->Piece, &app->PermanentArena);
 
     memset(&app->Patterns, 0, sizeof(app->Patterns));
     InitPatternSystem(&app->Patterns, PatternCapacity, ControlCapacity, &app->PermanentArena);
@@ -116,7 +133,7 @@ void StartLumarind(LumarindState* app)
     // as after a close; without one it ends the program as it always did.
     if (LightOutputActive(&app->Output))
     {
-        OpenLightOutput(&app->Output, app->DemoCube.LightCount, &app->PermanentArena);
+        OpenLightOutput(&app->Output, app->Piece.LightCount, &app->PermanentArena);
         CloseWindowOnInterrupt(*app->Window);
     }
 
@@ -169,31 +186,37 @@ void RunLumarindFrame(LumarindState* app)
     app->ViewCamera.AspectRatio = ClientAspectRatio(app->Window);
     PumpWindowMessages(&app->Input, *app->Window);
 
-    AnimateDemoCube(&app->DemoCube, t);
+    if (!app->PieceStandsStill) AnimateDemoCube(&app->Piece, t);
     UpdateOrbitCamera(&app->ViewCamera, &app->Input, &app->OrbitStartPosition);
     UpdatePatternControls(&app->Patterns, dt);
-    // The packets carry exactly the colours this frame draws, and go only on
-    // frames whose pattern coloured the lights. The rate rule counts the time
-    // between packets on the wire, so it reads the clock as they go: a frame
-    // reaches this point at no fixed moment after its start (the pump may
-    // wait on the X server), and two frames' running times can be a whole
-    // frame apart while their sends are a few milliseconds apart.
-    if (StepSequencer(&app->Patterns, dt) && LightOutputActive(&app->Output))
+    // The packets carry exactly the colours this frame draws. Once a pattern
+    // has coloured the lights, every frame hands them to the output, whatever
+    // the pattern list does since (emptied, or nothing current): the preview
+    // goes on showing those colours, so the receivers go on getting them, as
+    // the rate rule's copies and keep-alive, until the close ends the streams.
+    // The rate rule counts the time between packets on the wire, so it reads
+    // the clock as they go: a frame reaches this point at no fixed moment
+    // after its start (the pump may wait on the X server), and two frames'
+    // running times can be a whole frame apart while their sends are a few
+    // milliseconds apart.
+    if (StepSequencer(&app->Patterns, dt)) app->Output.LightsColoured = true;
+    if (app->Output.LightsColoured && LightOutputActive(&app->Output))
     {
         f64 sendTime = (f64)GetClockTicks() / (f64)app->Window->ClockFrequency;
-        SendLightOutput(&app->Output, &app->DemoCube, sendTime);
+        SendLightOutput(&app->Output, &app->Piece, sendTime);
     }
 
     Begin3DFrame(*app->Window, app->ViewCamera);
     DrawAxisMarkers();
-    // The demo cube's corners wobble: its positions move every frame.
-    DrawSculpture(&app->Drawing, &app->DemoCube, 1);
+    // The demo cube's corners wobble, so its positions move every frame; a
+    // file's sculpture stands still.
+    DrawSculpture(&app->Drawing, &app->Piece, !app->PieceStandsStill);
 
     Begin2DOverlay(*app->Window);
     DrawStatusText(app->ViewCamera, &app->Font, *app->Window, dt);
     InterfaceConfig style = MakeInterfaceConfig(&app->Font);
-    DrawPatternPanels(&app->Patterns, &app->DemoCube, &app->PermanentArena, style, &app->Input);
-    DrawProjectedMarker(app->ViewCamera, &app->DemoCube, *app->Window);
+    DrawPatternPanels(&app->Patterns, &app->Piece, &app->PermanentArena, style, &app->Input);
+    DrawProjectedMarker(app->ViewCamera, &app->Piece, *app->Window);
 
     SwapWindowBuffers(*app->Window);
     PaceFrame(timing, *app->Window);
@@ -210,10 +233,23 @@ b32 TakeCommandLine(int count, char** words, LumarindState* app, int* exitCode)
         fflush(stdout);
         return false;
     }
+    // The file is read and checked here, so that a bad one stops the program
+    // before its window opens, as a bad option does.
+    b32 good = line.Action != CommandLine_Bad;
+    if (good && line.SculpturePath)
+    {
+        good = LoadSculptureFile(line.SculpturePath, &app->PieceFile, line.Problem, sizeof(line.Problem));
+        app->PieceStandsStill = good;
+    }
+    if (good && line.Action == CommandLine_Describe)
+    {
+        PrintPieceDescription(stdout, &line, app->PieceStandsStill ? &app->PieceFile : nullptr);
+        fflush(stdout);
+        return false;
+    }
     // Hosts are resolved once, here, so that one that does not resolve stops
     // the program before its window opens.
-    if (line.Action == CommandLine_Run && ResolveLightOutputs(&line, &app->Output, line.Problem, sizeof(line.Problem)))
-        return true;
+    if (good && ResolveLightOutputs(&line, &app->Output, line.Problem, sizeof(line.Problem))) return true;
     fprintf(stderr, "%s\n%s\n", line.Problem, TryHelpLine);
     *exitCode = 2;
     return false;

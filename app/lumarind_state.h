@@ -10,6 +10,7 @@
 #include "render/font.h"
 #include "sculpture/sculpture.h"
 #include "sculpture/sculpture_draw.h"
+#include "sculpture/sculpture_file.h"
 
 struct FrameTiming
 {
@@ -31,8 +32,10 @@ struct LumarindState
     FontAtlas Font;
     Camera ViewCamera;
     vec4 OrbitStartPosition;
-    Sculpture DemoCube;
-    SculptureDrawing Drawing; // the sculpture's squares as vertex arrays
+    Sculpture Piece;          // the demo cube, or the sculpture of the user's file
+    b32 PieceStandsStill;     // the file's: the cube's wobble is not run
+    SculptureDraft PieceFile; // the file's, read before the window opens; built at start-up
+    SculptureDrawing Drawing; // the piece's squares as vertex arrays
     PatternSystem Patterns;
     FrameTiming Timing;
     LightOutput Output; // nothing is active without an output option
@@ -48,9 +51,10 @@ enum
     FontAtlasSize = 512
 };
 
-// Reads the command line into app->Output, before anything else: false when
-// the program is to exit at once with *exitCode (after --help, --version or
-// a bad command line, whose line is on standard error).
+// Reads the command line into app->Output, and the sculpture file it names
+// into app->PieceFile, before anything else: false when the program is to
+// exit at once with *exitCode (after --help, --version, --describe, or a bad
+// command line or sculpture file, whose line is on standard error).
 b32 TakeCommandLine(int count, char** words, LumarindState* app, int* exitCode);
 // Builds everything in start-up order; sets Running last.
 void StartLumarind(LumarindState* app);

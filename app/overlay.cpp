@@ -95,16 +95,19 @@ static const f32 MarkerHalfSize = 3.5f;
 
 b32 ProjectedMarkerCentre(const Camera& camera, const Sculpture* sculpture, PlatformWindow window, vec2* centre)
 {
-    if (!sculpture || sculpture->NodeCount <= 0 || !sculpture->Nodes) return 0;
+    // Node 0, or light 0 of a sculpture without nodes (a pixel map).
+    vec4 marked;
+    if (sculpture && sculpture->NodeCount > 0 && sculpture->Nodes) marked = sculpture->Nodes[0].Position;
+    else if (sculpture && sculpture->LightCount > 0 && sculpture->Lights) marked = sculpture->Lights[0].Position;
+    else return 0;
 
     mat4 view = LookAtMatrix(camera);
     mat4 projection = PerspectiveMatrix(camera);
 
-    // Node 0's square is drawn around the vertex (x, y, z) with w = 1; its
-    // stored w of 50 is a by-product of scaling the corner and is not what
-    // the pipeline sees.
-    vec4 node = sculpture->Nodes[0].Position;
-    vec4 point = {node.x, node.y, node.z, 1};
+    // The square is drawn around the vertex (x, y, z) with w = 1; the demo
+    // cube's stored w of 50 is a by-product of scaling its corner and is not
+    // what the pipeline sees.
+    vec4 point = {marked.x, marked.y, marked.z, 1};
     vec4 clip = TransformAsLoaded(projection, TransformAsLoaded(view, point));
     if (clip.w == 0) return 0;
 

@@ -1,5 +1,5 @@
 // Orientation and status around the sculpture: the axis markers, the two
-// status lines and the projected marker of the first node.
+// status lines and the projected marker of the first node (or light).
 #pragma once
 
 #include "foundation/matrix.h"
@@ -25,6 +25,6 @@ void FormatFrameRateLine(char* buffer, u32 size, f32 dt);
 s32 FramesPerSecond(f32 dt);
 
 // The window position, in overlay pixels, at which the pipeline draws node 0
-// with the camera's matrices. False when there is no node or the clip-space
-// w is 0, and then no marker is drawn.
+// (light 0 when there is no node) with the camera's matrices. False when
+// there is neither or the clip-space w is 0, and then no marker is drawn.
 b32 ProjectedMarkerCentre(const Camera& camera, const Sculpture* sculpture, PlatformWindow window, vec2* centre);

@@ -1,18 +1,23 @@
 # Lays out the Windows program as a user gets it and packs it twice: as
 # NAME.zip and as the installer NAME-setup.exe. Run by the win32_packages
 # target with -DPROGRAM, FONT, FONT_LICENSE, SOURCE, OUTPUT, NAME, VERSION,
-# PUBLISHER and MAKENSIS.
+# PUBLISHER, MAKENSIS and SCULPTURES (the example files).
 #
 #   bin\lumarind.exe
 #   share\lumarind\data\Gotham-Light.otf              the default font, DejaVu Sans
 #   share\lumarind\data\Gotham-Light.otf.LICENSE.txt  its licence
+#   share\lumarind\sculptures\*.json                  the example sculptures
 #   LICENSE.txt, README.txt                           Lumarind's own (.txt: Windows opens them)
 set(stage ${OUTPUT}/${NAME})
 file(REMOVE_RECURSE ${stage})
-file(MAKE_DIRECTORY ${stage}/bin ${stage}/share/lumarind/data)
+file(MAKE_DIRECTORY ${stage}/bin ${stage}/share/lumarind/data ${stage}/share/lumarind/sculptures)
 file(COPY_FILE ${PROGRAM} ${stage}/bin/lumarind.exe)
 file(COPY_FILE ${FONT} ${stage}/share/lumarind/data/Gotham-Light.otf)
 file(COPY_FILE ${FONT_LICENSE} ${stage}/share/lumarind/data/Gotham-Light.otf.LICENSE.txt)
+foreach(example ${SCULPTURES})
+  get_filename_component(name ${example} NAME)
+  file(COPY_FILE ${example} ${stage}/share/lumarind/sculptures/${name})
+endforeach()
 file(COPY_FILE ${SOURCE}/LICENSE ${stage}/LICENSE.txt)
 file(COPY_FILE ${SOURCE}/README.md ${stage}/README.txt)
 

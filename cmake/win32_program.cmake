@@ -35,9 +35,10 @@ add_custom_target(win32_packages
                   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:lumarind> -DFONT=${LUMARIND_DEFAULT_FONT}
                           -DFONT_LICENSE=${LUMARIND_FONT_LICENSE} -DSOURCE=${PROJECT_SOURCE_DIR}
                           -DOUTPUT=${package_dir} -DNAME=${package_name} -DVERSION=${PROJECT_VERSION}
+                          "-DSCULPTURES=${examples_source}"
                           "-DPUBLISHER=${LUMARIND_PUBLISHER}" -DMAKENSIS=${LUMARIND_MAKENSIS}
                           -P ${PROJECT_SOURCE_DIR}/cmake/win32_packages.cmake
-                  DEPENDS lumarind
+                  DEPENDS lumarind ${examples_source}
                   BYPRODUCTS ${package_dir}/${package_name}.zip ${package_dir}/${package_name}-setup.exe
                   COMMENT "Packing ${package_name}.zip and ${package_name}-setup.exe"
                   VERBATIM)

@@ -29,6 +29,19 @@ inline u8 SlotFromChannel(f32 channel)
     return (u8)(s32)half;
 }
 
+// Where a light goes out: its universe, counted from the first (0), and the
+// DMX channel of its red slot (1 to 508); green and blue follow it.
+struct LightSlotPlace
+{
+    s32 Universe;
+    s32 Channel;
+};
+
+inline LightSlotPlace PlaceOfLight(s32 light)
+{
+    return {light / LightsPerUniverse, (light % LightsPerUniverse) * SlotsPerLight + 1};
+}
+
 // Universes that `lightCount` lights fill; 0 for none.
 s32 UniverseCountForLights(s32 lightCount);
 // Lights of universe `universe` (0 is the first): 170, fewer in the last.

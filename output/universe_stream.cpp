@@ -1,4 +1,5 @@
-// The rate rule and the failing/sending-again rule of a universe's stream.
+// The rate rule of a universe's stream, and the rule of the addresses its
+// packets go to.
 #include "output/universe_stream.h"
 
 #include <string.h>
@@ -33,19 +34,30 @@ b32 UniverseSendsNow(UniverseStream* stream, const u8* slots, s32 slotCount, f64
     return true;
 }
 
-HealthChange NoteSendOutcome(DestinationHealth* health, b32 sent)
+void StartAddressRota(AddressRota* rota, s32 count)
 {
-    if (!sent)
+    Invariant(count >= 1, "a destination has an address");
+    memset(rota, 0, sizeof(*rota));
+    rota->Count = count;
+}
+
+RotaChange NoteRotaOutcome(AddressRota* rota, b32 sent)
+{
+    if (sent)
     {
-        health->SendsInARow = 0;
-        if (health->Failing) return HealthChange_None;
-        health->Failing = true;
-        return HealthChange_Failing;
+        if (rota->SendsInARow == SendsInARowToRecover) return RotaChange_None;
+        rota->SendsInARow += 1;
+        if (rota->SendsInARow < SendsInARowToRecover) return RotaChange_None;
+        rota->FailedInARow = 0;
+        if (!rota->Failing) return RotaChange_None;
+        rota->Failing = false;
+        return RotaChange_Recovered;
     }
-    if (!health->Failing) return HealthChange_None;
-    health->SendsInARow += 1;
-    if (health->SendsInARow < SendsInARowToRecover) return HealthChange_None;
-    health->Failing = false;
-    health->SendsInARow = 0;
-    return HealthChange_Recovered;
+    rota->SendsInARow = 0;
+    rota->Current = (rota->Current + 1) % rota->Count;
+    if (rota->Failing) return RotaChange_None;
+    rota->FailedInARow += 1;
+    if (rota->FailedInARow < rota->Count) return RotaChange_MovedOn;
+    rota->Failing = true;
+    return RotaChange_Failing;
 }

@@ -1,6 +1,7 @@
 // One universe's stream of packets, whatever the protocol: when its next
-// packet goes out (the rate rule), and whether its destination is failing or
-// sending again (the rule for the lines that say so). Pure: the time is passed in.
+// packet goes out (the rate rule), and which of its host's addresses it goes
+// to as they fail or take their packets (the rule for the lines that say
+// so). Pure: the time and the sends' outcomes are passed in.
 #pragma once
 
 #include "output/light_slots.h"
@@ -46,29 +47,43 @@ struct UniverseStream
 // stream's last packet. The caller sends it and advances the sequence.
 b32 UniverseSendsNow(UniverseStream* stream, const u8* slots, s32 slotCount, f64 now);
 
-//~ Failing and sending again
+//~ Failing, moving on and sending again
 
-// A destination that starts failing costs one line, and one more when it
-// sends again. Sending again is said only after three sends in a row that
-// worked: a connected UDP socket reports the refusal of one datagram on the
-// next send, so a destination with nothing listening alternates between a
-// send that works and one that fails, and must not cost a line a frame.
+// A universe's packets go to one of the addresses its host resolved to, in
+// the resolver's order (a multicast group is one address of its own). A send
+// that fails moves on to the next address, if there is one, and costs one
+// line that names both; the output stays with an address that takes its
+// packets. Once every address has failed, one line says so, and the output
+// keeps trying them in turn without another line until one takes three sends
+// in a row, which costs one line more. A host of one address costs one line
+// when it starts failing and one when it sends again.
+//
+// Three sends in a row, because a connected UDP socket reports the refusal of
+// one datagram on the next send: an address with nothing listening
+// alternates between a send that works and one that fails, and must not
+// count as taking its packets, nor cost a line a frame.
 enum
 {
     SendsInARowToRecover = 3
 };
 
-struct DestinationHealth
+struct AddressRota
 {
-    b32 Failing;
-    s32 SendsInARow; // that worked, while failing
+    s32 Count;        // addresses, at least 1
+    s32 Current;      // the one the packets go to, from 0
+    s32 FailedInARow; // addresses that failed one after another since one took its packets
+    s32 SendsInARow;  // that worked at the current address, up to SendsInARowToRecover
+    b32 Failing;      // every address has failed, and none has taken its packets since
 } LUM_PACKED;
 
-enum HealthChange
+enum RotaChange
 {
-    HealthChange_None,
-    HealthChange_Failing,   // say why, and that it is still trying
-    HealthChange_Recovered, // say that it sends again
+    RotaChange_None,
+    RotaChange_MovedOn,   // the address failed: say why, and name the next, which the packets now go to
+    RotaChange_Failing,   // every address has failed (the only one has): say why, and that it is still trying
+    RotaChange_Recovered, // an address takes its packets again after every one had failed: say which
 };
 
-HealthChange NoteSendOutcome(DestinationHealth* health, b32 sent);
+void StartAddressRota(AddressRota* rota, s32 count);
+// The outcome of a send to the current address; Current may move on.
+RotaChange NoteRotaOutcome(AddressRota* rota, b32 sent);

@@ -1,5 +1,6 @@
 // What the portable platform code offers the backends: the window registry
-// (window_registry.cpp) and the input rules (input.cpp). A backend calls
+// (window_registry.cpp), the input rules (input.cpp) and the resolved
+// addresses (datagram_addresses.cpp). A backend calls
 // these with what its window system reports; they never call back into the
 // program. Only platform/ and the tests of platform code and of its stand-ins
 // include this header; what a backend provides in return is in
@@ -45,3 +46,18 @@ b32 HandleKeyMessage(InputState* input, u32 virtualKey, s32 down);
 // Applies a character message, printing the console line for a character
 // without an index.
 void HandleCharacterMessage(InputState* input, s8 character, s32 down);
+
+//~ Resolved addresses (datagram_addresses.cpp)
+
+// A destination with no address and no socket.
+void ClearDatagramDestination(DatagramDestination* destination, b32 allowBroadcast);
+// Offers one address of the resolver's list, in its order: it is kept at
+// kept[*count] unless it is of a family not asked for (which *otherFamily
+// then notes), too large for the record, or kept already. Returns the
+// destination kept, for the backend to name, or null. The caller stops
+// offering at its capacity.
+DatagramDestination* KeepResolvedAddress(const void* address, u32 size, b32 ipv4, AddressFamilies families,
+                                         b32 allowBroadcast, DatagramDestination* kept, s32* count, b32* otherFamily);
+// What the resolve comes to once every address was offered, with the words
+// for a host of which none was kept.
+ResolveResult EndResolve(s32 count, b32 otherFamily, char* problem, u32 problemSize);

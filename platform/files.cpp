@@ -5,7 +5,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-FileContents ReadEntireFile(const char* path)
+FileContents ReadEntireFile(const char* path) { return ReadEntireFileUpTo(path, 0xFFFFFFFFu); }
+
+FileContents ReadEntireFileUpTo(const char* path, u32 largestSize)
 {
     FileContents result = {};
     OpenedFile file = {};
@@ -22,6 +24,11 @@ FileContents ReadEntireFile(const char* path)
     }
     // An empty file reads as nothing, the same as a missing one.
     if (file.Size == 0) result.Problem = FileProblem_Empty;
+    else if (file.Size > largestSize)
+    {
+        result.Problem = FileProblem_TooLarge;
+        result.LargestSize = largestSize;
+    }
     else
     {
         result.Data = (u8*)malloc(file.Size);
@@ -48,7 +55,16 @@ const char* DescribeFileProblem(const FileContents* contents, char* buffer, u32 
     case FileProblem_None: words = contents->Size > 0 ? "read" : "empty file"; break;
     case FileProblem_NotFound: words = "file not found"; break;
     case FileProblem_NotRegular: words = "not a regular file"; break;
-    case FileProblem_TooLarge: words = "too large (4 GiB or more)"; break;
+    case FileProblem_TooLarge:
+        if (contents->LargestSize == 0 || contents->LargestSize == 0xFFFFFFFFu)
+        {
+            words = "too large (4 GiB or more)";
+            break;
+        }
+        if (contents->LargestSize % (1024 * 1024) == 0)
+            snprintf(buffer, bufferSize, "too large (more than %u MiB)", contents->LargestSize / (1024 * 1024));
+        else snprintf(buffer, bufferSize, "too large (more than %u bytes)", contents->LargestSize);
+        return buffer;
     case FileProblem_NoMemory: words = "out of memory"; break;
     case FileProblem_Empty: words = "empty file"; break;
     case FileProblem_Unreadable:

@@ -176,7 +176,7 @@ enum FileProblem
     FileProblem_NotFound,   // no such file, folder or drive
     FileProblem_NotRegular, // a folder, a device or a pipe: nothing with a size to read
     FileProblem_Unreadable, // there but not openable or readable; SystemError says why
-    FileProblem_TooLarge,   // 4 GiB or more
+    FileProblem_TooLarge,   // 4 GiB or more, or more than the read's own limit
     FileProblem_NoMemory,
     FileProblem_Empty // 0 bytes, which reads as nothing, as a missing file does
 };
@@ -187,10 +187,15 @@ struct FileContents
     u8* Data;
     FileProblem Problem; // why Size is 0
     s32 SystemError;     // the system's error number behind the problem, 0 when none
+    u32 LargestSize;     // the limit of a read that refused a file as too large; 0 for 4 GiB
 };
 
 // Paths are the program's own: "P:\data\..." names the program's data root.
+// Only a regular file is read: a folder, a device or a pipe is refused at once.
 FileContents ReadEntireFile(const char* path);
+// The same for a file of at most `largestSize` bytes: a larger one is
+// refused (FileProblem_TooLarge) before a byte is read or a block taken.
+FileContents ReadEntireFileUpTo(const char* path, u32 largestSize);
 // A few words on why `contents` holds nothing ("file not found", "empty file",
 // "unreadable (Permission denied)"), written into `buffer`, which is returned.
 const char* DescribeFileProblem(const FileContents* contents, char* buffer, u32 bufferSize);
@@ -242,7 +247,8 @@ b32 ReadSystemRandom(u8* buffer, u32 size);
 enum
 {
     NetworkAddressCapacity = 32, // a socket address, IPv4 or IPv6, as the system lays it
-    NetworkAddressTextSize = 64
+    NetworkAddressTextSize = 64,
+    HostAddressCapacity = 64 // the addresses of one host that are kept, more than a name ever has
 };
 
 // Where a stream of UDP datagrams goes (a record of alignment 1, so that the
@@ -268,11 +274,26 @@ enum DatagramResult
     DatagramResult_Failed,  // the system's error number says why
 };
 
+enum AddressFamilies
+{
+    AddressFamilies_Any,      // IPv4 and IPv6
+    AddressFamilies_Ipv4Only, // for a protocol that knows no other
+};
+
+enum ResolveResult
+{
+    ResolveResult_Resolved,
+    ResolveResult_Failed,  // the resolver's own words are in `problem`
+    ResolveResult_NotIpv4, // IPv4 only was asked for: the host is an IPv6 address, or a name of IPv6 ones only
+};
+
 // Resolves `host` (a name, an IPv4 or an IPv6 address) once, with
-// getaddrinfo, and takes its first address. False with the resolver's own
-// words in `problem` when it does not resolve.
-b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, DatagramDestination* destination, char* problem,
-                        u32 problemSize);
+// getaddrinfo, and keeps every address it gives in the order it gives them
+// (the system's preference, RFC 6724), each address once, the first
+// `capacity` of them; `*count` says how many were kept.
+ResolveResult ResolveDatagramHost(const char* host, u16 port, AddressFamilies families, b32 allowBroadcast,
+                                  DatagramDestination* destinations, s32 capacity, s32* count, char* problem,
+                                  u32 problemSize);
 // An IPv4 destination from its four octets, for the groups of a multicast.
 void SetIpv4Destination(DatagramDestination* destination, const u8* address, u16 port);
 // Sends one datagram now, never waiting. A socket that cannot be opened or
@@ -282,3 +303,7 @@ void CloseDatagramDestination(DatagramDestination* destination);
 // The system's own words for a network error number (errno on POSIX, a
 // WSA error on Win32), without a trailing full stop.
 void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize);
+// Whether a failed send's error is a refusal: the ICMP port unreachable of
+// an earlier datagram, which a connected socket reports on a later send
+// (ECONNREFUSED on POSIX, WSAECONNRESET on Win32).
+b32 NetworkErrorIsRefusal(s32 error);

@@ -1,7 +1,7 @@
 // UDP datagrams out on POSIX sockets. Sockets are non-blocking: a send never
 // waits. None is bound to a port of its own choice, none listens and none is
 // read.
-#include "platform/platform.h"
+#include "platform/backend_calls.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -34,12 +34,11 @@ static void NameAddress(DatagramDestination* destination)
         snprintf(destination->Text, sizeof(destination->Text), "?");
 }
 
-b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, DatagramDestination* destination, char* problem,
-                        u32 problemSize)
+ResolveResult ResolveDatagramHost(const char* host, u16 port, AddressFamilies families, b32 allowBroadcast,
+                                  DatagramDestination* destinations, s32 capacity, s32* count, char* problem,
+                                  u32 problemSize)
 {
-    memset(destination, 0, sizeof(*destination));
-    destination->Socket = -1;
-    destination->AllowBroadcast = allowBroadcast;
+    *count = 0;
     addrinfo hints = {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
@@ -51,25 +50,24 @@ b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, Datagram
     if (failed != 0)
     {
         snprintf(problem, problemSize, "%s", failed == EAI_SYSTEM ? strerror(errno) : gai_strerror(failed));
-        return false;
+        return ResolveResult_Failed;
     }
     // The resolver's order is the system's preference (RFC 6724).
-    b32 fits = found->ai_addrlen <= NetworkAddressCapacity;
-    if (fits)
+    b32 otherFamily = false;
+    for (const addrinfo* address = found; address && *count < capacity; address = address->ai_next)
     {
-        memcpy(destination->Address, found->ai_addr, found->ai_addrlen);
-        destination->AddressSize = (u32)found->ai_addrlen;
-        NameAddress(destination);
+        DatagramDestination* kept =
+            KeepResolvedAddress(address->ai_addr, (u32)address->ai_addrlen, address->ai_family == AF_INET, families,
+                                allowBroadcast, destinations, count, &otherFamily);
+        if (kept) NameAddress(kept);
     }
     freeaddrinfo(found);
-    if (!fits) snprintf(problem, problemSize, "an address of a kind this program cannot send to");
-    return fits;
+    return EndResolve(*count, otherFamily, problem, problemSize);
 }
 
 void SetIpv4Destination(DatagramDestination* destination, const u8* address, u16 port)
 {
-    memset(destination, 0, sizeof(*destination));
-    destination->Socket = -1;
+    ClearDatagramDestination(destination, false);
     sockaddr_in ipv4 = {};
     ipv4.sin_family = AF_INET;
     ipv4.sin_port = htons(port);
@@ -86,16 +84,32 @@ static b32 IsMulticast(const sockaddr_storage& address)
     return false;
 }
 
+// The multicast groups share one socket of each address family for the
+// whole run: a socket that is not connected takes a datagram to any group,
+// and a large sculpture's thousands of universes would otherwise hold a
+// socket each, past the usual limit of 1,024 open files.
+static int GroupSockets[2] = {-1, -1}; // IPv4, IPv6
+
+static int* GroupSocketOf(const sockaddr_storage& address) { return &GroupSockets[address.ss_family == AF_INET6]; }
+
 // A non-blocking socket for the destination: connected unless it is a
-// multicast group. False with errno when the system refuses any step.
+// multicast group, whose socket is its family's shared one. False with errno
+// when the system refuses any step.
 static b32 OpenSocket(DatagramDestination* destination, const sockaddr_storage& address)
 {
+    if (IsMulticast(address))
+    {
+        int* shared = GroupSocketOf(address);
+        if (*shared < 0) *shared = socket(address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+        if (*shared < 0) return false;
+        destination->Socket = *shared;
+        return true;
+    }
     int socketFd = socket(address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
     if (socketFd < 0) return false;
     int on = 1;
     b32 ready = !destination->AllowBroadcast || setsockopt(socketFd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) == 0;
-    ready =
-        ready && (IsMulticast(address) || connect(socketFd, (const sockaddr*)&address, destination->AddressSize) == 0);
+    ready = ready && connect(socketFd, (const sockaddr*)&address, destination->AddressSize) == 0;
     if (!ready)
     {
         int error = errno;
@@ -130,7 +144,9 @@ DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u3
 
 void CloseDatagramDestination(DatagramDestination* destination)
 {
-    if (destination->Socket >= 0) close((int)destination->Socket);
+    // A group's socket is its family's, shared by every group: it stays.
+    sockaddr_storage address = AddressOf(destination);
+    if (destination->Socket >= 0 && !IsMulticast(address)) close((int)destination->Socket);
     destination->Socket = -1;
 }
 
@@ -138,3 +154,5 @@ void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize)
 {
     snprintf(buffer, bufferSize, "%s", strerror(error));
 }
+
+b32 NetworkErrorIsRefusal(s32 error) { return error == ECONNREFUSED; }

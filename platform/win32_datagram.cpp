@@ -42,16 +42,15 @@ static void NameAddress(DatagramDestination* destination)
         snprintf(destination->Text, sizeof(destination->Text), "?");
 }
 
-b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, DatagramDestination* destination, char* problem,
-                        u32 problemSize)
+ResolveResult ResolveDatagramHost(const char* host, u16 port, AddressFamilies families, b32 allowBroadcast,
+                                  DatagramDestination* destinations, s32 capacity, s32* count, char* problem,
+                                  u32 problemSize)
 {
-    memset(destination, 0, sizeof(*destination));
-    destination->Socket = -1;
-    destination->AllowBroadcast = allowBroadcast;
+    *count = 0;
     if (!StartWinsock())
     {
         DescribeNetworkError(WSAGetLastError(), problem, problemSize);
-        return false;
+        return ResolveResult_Failed;
     }
     // In wide characters, so that a name outside the ANSI code page is the
     // one looked up.
@@ -59,7 +58,7 @@ b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, Datagram
     if (!WidenPath(host, wideHost, (int)ArrayCount(wideHost)))
     {
         DescribeNetworkError((s32)GetLastError(), problem, problemSize);
-        return false;
+        return ResolveResult_Failed;
     }
     wchar_t service[8];
     _snwprintf(service, ArrayCount(service), L"%u", (unsigned)port);
@@ -72,24 +71,24 @@ b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, Datagram
     if (failed != 0)
     {
         DescribeNetworkError(failed, problem, problemSize);
-        return false;
+        return ResolveResult_Failed;
     }
-    b32 fits = found->ai_addrlen <= NetworkAddressCapacity;
-    if (fits)
+    // The resolver's order is the system's preference (RFC 6724).
+    b32 otherFamily = false;
+    for (const ADDRINFOW* address = found; address && *count < capacity; address = address->ai_next)
     {
-        memcpy(destination->Address, found->ai_addr, found->ai_addrlen);
-        destination->AddressSize = (u32)found->ai_addrlen;
-        NameAddress(destination);
+        DatagramDestination* kept =
+            KeepResolvedAddress(address->ai_addr, (u32)address->ai_addrlen, address->ai_family == AF_INET, families,
+                                allowBroadcast, destinations, count, &otherFamily);
+        if (kept) NameAddress(kept);
     }
     FreeAddrInfoW(found);
-    if (!fits) snprintf(problem, problemSize, "an address of a kind this program cannot send to");
-    return fits;
+    return EndResolve(*count, otherFamily, problem, problemSize);
 }
 
 void SetIpv4Destination(DatagramDestination* destination, const u8* address, u16 port)
 {
-    memset(destination, 0, sizeof(*destination));
-    destination->Socket = -1;
+    ClearDatagramDestination(destination, false);
     StartWinsock();
     sockaddr_in ipv4 = {};
     ipv4.sin_family = AF_INET;
@@ -107,13 +106,17 @@ static b32 IsMulticast(const sockaddr_storage& address)
     return false;
 }
 
-// A non-blocking socket for the destination: connected unless it is a
-// multicast group. False with the WSA error set when any step fails.
-static b32 OpenSocket(DatagramDestination* destination, const sockaddr_storage& address)
+// The multicast groups share one socket of each address family for the
+// whole run: a socket that is not connected takes a datagram to any group,
+// and a large sculpture's thousands of universes need no socket each.
+static SOCKET GroupSockets[2] = {INVALID_SOCKET, INVALID_SOCKET}; // IPv4, IPv6
+
+// A non-blocking socket; connected to `address` unless it is a multicast
+// group. INVALID_SOCKET with the WSA error set when any step fails.
+static SOCKET MakeSocket(const DatagramDestination* destination, const sockaddr_storage& address)
 {
-    if (!StartWinsock()) return false;
     SOCKET handle = WSASocketW(address.ss_family, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (handle == INVALID_SOCKET) return false;
+    if (handle == INVALID_SOCKET) return INVALID_SOCKET;
     u_long nonBlocking = 1;
     BOOL on = TRUE;
     b32 ready = ioctlsocket(handle, FIONBIO, &nonBlocking) == 0;
@@ -126,9 +129,27 @@ static b32 OpenSocket(DatagramDestination* destination, const sockaddr_storage& 
         int error = WSAGetLastError();
         closesocket(handle);
         WSASetLastError(error);
-        return false;
+        return INVALID_SOCKET;
     }
-    destination->Socket = (intptr_t)handle;
+    return handle;
+}
+
+// The destination's socket: its own, or for a multicast group its family's
+// shared one. False with the WSA error set when any step fails.
+static b32 OpenSocket(DatagramDestination* destination, const sockaddr_storage& address)
+{
+    if (!StartWinsock()) return false;
+    if (!IsMulticast(address))
+    {
+        SOCKET handle = MakeSocket(destination, address);
+        if (handle == INVALID_SOCKET) return false;
+        destination->Socket = (intptr_t)handle;
+        return true;
+    }
+    SOCKET* shared = &GroupSockets[address.ss_family == AF_INET6];
+    if (*shared == INVALID_SOCKET) *shared = MakeSocket(destination, address);
+    if (*shared == INVALID_SOCKET) return false;
+    destination->Socket = (intptr_t)*shared;
     return true;
 }
 
@@ -156,7 +177,9 @@ DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u3
 
 void CloseDatagramDestination(DatagramDestination* destination)
 {
-    if (destination->Socket != -1) closesocket((SOCKET)destination->Socket);
+    // A group's socket is its family's, shared by every group: it stays.
+    sockaddr_storage address = AddressOf(destination);
+    if (destination->Socket != -1 && !IsMulticast(address)) closesocket((SOCKET)destination->Socket);
     destination->Socket = -1;
 }
 
@@ -202,3 +225,8 @@ void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize)
     }
     DescribeSystemError(error, buffer, bufferSize);
 }
+
+// Winsock reports the ICMP port unreachable of an earlier datagram on a
+// connected UDP socket as WSAECONNRESET; WSAECONNREFUSED is its own word for
+// the same, where a system uses it.
+b32 NetworkErrorIsRefusal(s32 error) { return error == WSAECONNRESET || error == WSAECONNREFUSED; }

@@ -250,6 +250,16 @@ b32 OpenFileForRead(const char* path, OpenedFile* file)
         RecordOpenFailure(widePath, GetLastError(), file);
         return false;
     }
+    // Only a file on a disk has a size to read: a pipe (a FIFO under Wine), a
+    // console or a device (NUL, COM1) reports a size of 0, which is not an
+    // empty file, and is refused before anything could wait on it.
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+    {
+        file->Problem = FileProblem_NotRegular;
+        file->SystemError = 0;
+        CloseHandle(handle);
+        return false;
+    }
 
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(handle, &size) || size.QuadPart < 0 || size.QuadPart > 0xFFFFFFFFll)

@@ -12,8 +12,10 @@
 #                   folder (its screenshot shows text)
 #   package         the .deb built with build-essential and its Build-Depends;
 #                   installed into another fresh root with only its Depends,
-#                   started on Xvfb (its screenshot shows text), its
-#                   autopkgtest run (null runner), purged with nothing left
+#                   started on Xvfb (its screenshot shows text), started again
+#                   with an installed example sculpture (its screenshot shows
+#                   the panel's lights) and described, its autopkgtest run
+#                   (null runner), purged with nothing left
 #   arm64           the Raspberry Pi's package, built as the README says
 #                   (scripts/package-deb.sh --arch arm64, a cross build);
 #                   installed into a fresh arm64 root with only its Depends,
@@ -297,11 +299,25 @@ case_package() {
   make_root package-install
   cp "$work"/package-build/home/builder/lumarind_*.deb "$work/package-install/root/"
   cp "$work"/package-build/home/builder/lumarind_*.deb "$results/"
-  in_root package-install root "$(installed_package_check 'echo "== autopkgtest (null runner)"
+  in_root package-install root "$(installed_package_check 'echo "== the installed program with an installed example"
+    examples=/usr/share/lumarind/sculptures
+    lumarind --describe --sculpture=$examples/sphere-of-rings.json | tee ~/described.txt
+    grep -qx "  10795 lights on 59 strips, 0 nodes" ~/described.txt
+    lumarind-capture --program /usr/bin/lumarind --arg --sculpture=$examples/panel-16x16.json wait 1500 \
+      shot ~/sculpture.png
+    echo "== autopkgtest (null runner)"
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends autopkgtest
     autopkgtest --output-dir ~/autopkgtest "$deb" /home/builder/lumarind/ -- null')"
   cp "$work/package-install/root/installed.png" "$results/package.png"
   bash scripts/shows-text.sh "$results/package.png"
+  # The 16 by 16 panel's 256 white lights, where the view shows it: some
+  # 3400 white pixels in its box (the demo cube leaves some 700 there).
+  cp "$work/package-install/root/sculpture.png" "$results/package-sculpture.png"
+  local white
+  white=$(/usr/bin/convert "$results/package-sculpture.png" -crop 320x310+380+230 +repage -fill black +opaque white \
+    -format "%[fx:round(mean*w*h)]" info:)
+  echo "the installed panel's box holds $white white pixels"
+  [ "$white" -ge 2500 ] || { echo "clean-room: the installed example panel is not on screen"; return 1; }
 }
 
 case_arm64() {

@@ -7,8 +7,11 @@
 # Usage: scripts/install-deps.sh [run|test|win32|bench|format|package|arm64]...   (default: run)
 set -euo pipefail
 
+# nlohmann-json3-dev is header-only (Architecture: all): the arm64 and the
+# Win32 builds take the same header. The capture tool drives the window with
+# XTest and counts its frames with XDamage.
 run_packages=(cmake ninja-build g++ pkg-config libx11-dev libgl-dev libgl1-mesa-dri libstb-dev
-              fonts-dejavu-core xvfb xauth x11-utils libxtst-dev)
+              nlohmann-json3-dev fonts-dejavu-core xvfb xauth x11-utils libxtst-dev libxdamage-dev)
 # The clean-room step makes fresh Debian roots (mmdebstrap) and checks their
 # screenshots (imagemagick). The light output's end-to-end tests check the
 # program's packets with receivers of their own: OLA's daemon and its Python

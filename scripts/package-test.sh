@@ -59,7 +59,7 @@ fi
 
 echo "== end-to-end tests against /usr/bin/lumarind"
 (cd "$elsewhere" && LUMARIND_E2E_PROGRAM=/usr/bin/lumarind LP_PERF=no_rast_linear \
-  "$e2e" --gtest_filter='ProgramRun.*:PatternRoad.*:LumarindRun.*' --gtest_brief=1)
+  "$e2e" --gtest_filter='ProgramRun.*:PatternRoad.*:LumarindRun.*:PanelRun.*' --gtest_brief=1)
 echo "== installed capture tool"
 shot=$root/build/deb/installed-run.png
 (cd "$elsewhere" && lumarind-capture --program /usr/bin/lumarind wait 1500 shot "$shot")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layout of the sources, builds Lumarind
 # in the release preset, the sanitizer preset and with clang and runs the whole
-# test suite in each, builds and briefly runs the font check's fuzz target,
+# test suite in each, builds and briefly runs the fuzz targets of the font
+# check and of the sculpture file,
 # cross-builds the Win32 program and runs its tests, the shared end-to-end tests
 # and its zip and installer under Wine, cross-builds the arm64 package
 # (a Raspberry Pi's) and runs the suite cross-built for arm64 under qemu,
@@ -53,8 +54,9 @@ stage "ci-clang"
 cmake --preset ci-clang >/dev/null
 cmake --build --preset ci-clang -j "$jobs"
 ctest --preset ci-clang -j "$jobs"
-# The font check's fuzz target is built so that it cannot rot, and runs
-# briefly on the installed fonts; a crash leaves its input in build/fuzz/.
+# The fuzz targets are built so that they cannot rot, and run briefly: the
+# font check's on the installed fonts, the sculpture file's on the example
+# files; a crash leaves its input in build/fuzz/.
 stage "fuzz"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
@@ -67,6 +69,16 @@ if ! build/fuzz/bin/font_check_fuzz -max_total_time=10 -timeout=10 -dict=tools/f
   exit 1
 fi
 tail -n 1 build/fuzz/fuzz.log
+# The sculpture file's reading, seeded with the example files.
+sculpture_corpus=$fuzz_corpus/sculptures
+mkdir -p "$sculpture_corpus"
+cp data/sculptures/*.json "$sculpture_corpus"
+if ! build/fuzz/bin/sculpture_file_fuzz -max_total_time=10 -timeout=10 -dict=tools/fuzz/sculpture.dict \
+     -artifact_prefix=build/fuzz/ "$sculpture_corpus" >build/fuzz/sculpture-fuzz.log 2>&1; then
+  tail -n 40 build/fuzz/sculpture-fuzz.log
+  exit 1
+fi
+tail -n 1 build/fuzz/sculpture-fuzz.log
 stage "win32"
 bash scripts/win32.sh ci
 # The Raspberry Pi's package, cross-built and checked as the amd64 one is; the

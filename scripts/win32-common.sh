@@ -93,11 +93,13 @@ e2e_suites() {
 # The light output's end-to-end tests against one program ($1), each in a
 # network namespace of its own that holds its X server, Wine's server, olad
 # and tshark (the launcher starts a fresh wineserver inside it). Under Wine
-# run every test and every fault, each output at least once; the cases that
-# differ from these only in code that does not change with the platform (the
-# packets, the stream rules: the sequence's wrap, Sine and the restart over
-# multicast and Art-Net) run on Linux alone.
-light_e2e_filter='^LightOutput/LightOutputs\.(NothingBeforeAPattern[^/]*|(Sine|Restart)[^/]*/SacnUnicast)|^LightFault/'
+# run every test and every fault, each output at least once, Winsock's own
+# cases (a name whose first address refuses, an IPv6 group) and a sculpture
+# file's two universes; the cases that differ from these only in code that
+# does not change with the platform (the packets, the stream rules: the
+# sequence's wrap, Sine and the restart over multicast and Art-Net, the
+# emptied pattern list) run on Linux alone.
+light_e2e_filter='^LightOutput/LightOutputs\.(NothingBeforeAPattern[^/]*|(Sine|Restart)[^/]*/SacnUnicast)|^LightFault/|^LightAddresses\.|^LightIpv6Group\.|^SculptureLights\.TheStripOf300'
 e2e_light_suites() {
   LUMARIND_E2E_PROGRAM=$1 ctest --test-dir "$host_dir" -R "$light_e2e_filter" --output-on-failure ||
     fail "the light output's end-to-end tests against $1"

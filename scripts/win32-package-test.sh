@@ -46,8 +46,9 @@ fresh_prefix "$WINEPREFIX"
 unpacked=$WINEPREFIX/drive_c/users/Public/lumarind-$version-win64
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
+examples=(share/lumarind/sculptures/{cube,strip-300,panel-16x16,pixel-map,sphere-of-rings}.json)
 for file in bin/lumarind.exe share/lumarind/data/Gotham-Light.otf share/lumarind/data/Gotham-Light.otf.LICENSE.txt \
-  LICENSE.txt README.txt; do
+  "${examples[@]}" LICENSE.txt README.txt; do
   [ -f "$unpacked/$file" ] || fail "the zip holds no $file"
 done
 LUMARIND_WINE_DRIVE_P=none e2e_suites "$unpacked/bin/lumarind.exe"
@@ -191,7 +192,7 @@ install_and_remove() {
   wineserver -w
   local installed=$WINEPREFIX/drive_c/$folder
   for file in bin/lumarind.exe share/lumarind/data/Gotham-Light.otf \
-    share/lumarind/data/Gotham-Light.otf.LICENSE.txt LICENSE.txt README.txt Uninstall.exe; do
+    share/lumarind/data/Gotham-Light.otf.LICENSE.txt "${examples[@]}" LICENSE.txt README.txt Uninstall.exe; do
     [ -f "$installed/$file" ] || fail "/$mode: no $folder/$file"
   done
   [ -f "$WINEPREFIX/drive_c/$menu/Lumarind.lnk" ] || fail "/$mode: no Start menu entry in $menu"

@@ -86,7 +86,7 @@ if [ $# -gt 0 ]; then
 fi
 
 echo "== 1. end-to-end tests against the build's lumarind.exe, drive P: on its data root, and its command line"
-e2e_suites "$exe" '|CommandLineRun'
+e2e_suites "$exe" '|CommandLineRun|SculptureFileRun|PanelRun'
 
 echo "== 1b. the light output of the build's lumarind.exe against OLA and tshark"
 e2e_light_suites "$exe"

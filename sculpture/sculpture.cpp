@@ -57,21 +57,21 @@ void SetLedStripEndpoints(LedStrip* strip, vec4 start, vec4 end)
     strip->EndPoint = end;
 }
 
+void PlaceLightsAlongStrip(const LedStrip* strip, Led* lights)
+{
+    s32 n = strip->LightCount;
+    vec4 start = strip->StartPoint;
+    vec4 end = strip->EndPoint;
+    const s32_unaligned* indices = strip->LightIndices;
+    for (s32 i = 0; i < n; ++i)
+    {
+        // One single-precision division per light: i / n is exact at 0.
+        f32 t = (f32)i / (f32)n;
+        lights[indices[i]].Position = Lerp(start, end, t);
+    }
+}
+
 void PlaceLightsAlongStrips(Sculpture* sculpture)
 {
-    Led* lights = sculpture->Lights;
-    for (s32 j = 0; j < sculpture->StripCount; ++j)
-    {
-        const LedStrip* strip = &sculpture->Strips[j];
-        s32 n = strip->LightCount;
-        vec4 start = strip->StartPoint;
-        vec4 end = strip->EndPoint;
-        const s32_unaligned* indices = strip->LightIndices;
-        for (s32 i = 0; i < n; ++i)
-        {
-            // One single-precision division per light: i / n is exact at 0.
-            f32 t = (f32)i / (f32)n;
-            lights[indices[i]].Position = Lerp(start, end, t);
-        }
-    }
+    for (s32 j = 0; j < sculpture->StripCount; ++j) PlaceLightsAlongStrip(&sculpture->Strips[j], sculpture->Lights);
 }

@@ -42,7 +42,9 @@ void InitLedStrip(LedStrip* strip, vec4 start, vec4 end, s32 lightCount, MemoryA
 s32 LayOutLedStrip(LedStrip* strip, LedNode* node, Sculpture* sculpture, s32 firstLightIndex);
 void SetLedStripEndpoints(LedStrip* strip, vec4 start, vec4 end);
 
-// Places every light of every strip anew between the strip's end points: the
-// i-th of n lights at Lerp(start, end, i / n), so the first sits on the start
-// point and none on the end point. The per-frame placement of the demo cube.
+// Places every light of the strip anew between its end points: the i-th of n
+// lights at Lerp(start, end, i / n), so the first sits on the start point and
+// none on the end point.
+void PlaceLightsAlongStrip(const LedStrip* strip, Led* lights);
+// The same for every strip: the per-frame placement of the demo cube.
 void PlaceLightsAlongStrips(Sculpture* sculpture);

@@ -135,7 +135,9 @@ int main(int argc, char** argv)
     b.Connected = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
     connect(b.Connected, (const sockaddr*)&b.Receiver, sizeof(b.Receiver));
     char problem[256];
-    if (!ResolveDatagramHost("127.0.0.1", 5568, false, &b.Destination, problem, sizeof(problem)))
+    s32 count = 0;
+    if (ResolveDatagramHost("127.0.0.1", 5568, AddressFamilies_Any, false, &b.Destination, 1, &count, problem,
+                            sizeof(problem)) != ResolveResult_Resolved)
     {
         fprintf(stderr, "send bench: %s\n", problem);
         return 1;

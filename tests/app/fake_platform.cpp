@@ -123,6 +123,12 @@ b32 OpenFileForRead(const char* path, OpenedFile* file)
     static char pathRead[ProgramPlacePathSize];
     snprintf(pathRead, sizeof(pathRead), "%s", path);
     Fake.PathRead = pathRead;
+    if (Fake.SculpturePath && strcmp(path, Fake.SculpturePath) == 0)
+    {
+        file->Size = Fake.SculptureSize;
+        file->Handle = 2;
+        return 1;
+    }
     if (!Fake.FileData)
     {
         file->Problem = FileProblem_NotFound;
@@ -135,8 +141,10 @@ b32 OpenFileForRead(const char* path, OpenedFile* file)
 
 b32 ReadFileContents(OpenedFile file, FileContents* contents)
 {
-    if (!Fake.FileData || file.Size != Fake.FileSize) return 0;
-    memcpy(contents->Data, Fake.FileData, file.Size);
+    const u8* data = file.Handle == 2 ? Fake.SculptureData : Fake.FileData;
+    u32 size = file.Handle == 2 ? Fake.SculptureSize : Fake.FileSize;
+    if (!data || file.Size != size) return 0;
+    memcpy(contents->Data, data, file.Size);
     contents->Size = file.Size;
     return 1;
 }
@@ -159,21 +167,41 @@ b32 ReadSystemRandom(u8* buffer, u32 size)
     return 1;
 }
 
-b32 ResolveDatagramHost(const char* host, u16 port, b32 allowBroadcast, DatagramDestination* destination, char* problem,
-                        u32 problemSize)
+// "a,b,c" is a host of the addresses a, b and c, in that order; an address
+// with a ':' is IPv6.
+ResolveResult ResolveDatagramHost(const char* host, u16 port, AddressFamilies families, b32 allowBroadcast,
+                                  DatagramDestination* destinations, s32 capacity, s32* count, char* problem,
+                                  u32 problemSize)
 {
-    memset(destination, 0, sizeof(*destination));
-    destination->Socket = -1;
-    destination->AllowBroadcast = allowBroadcast;
+    *count = 0;
     if (strstr(host, ".invalid"))
     {
         snprintf(problem, problemSize, "no such host");
-        return 0;
+        return ResolveResult_Failed;
     }
-    memcpy(destination->Address, &port, sizeof(port));
-    destination->AddressSize = sizeof(port);
-    snprintf(destination->Text, sizeof(destination->Text), "%s", host);
-    return 1;
+    b32 otherFamily = false;
+    for (const char* part = host; *part && *count < capacity;)
+    {
+        size_t length = strcspn(part, ",");
+        const char* next = part[length] ? part + length + 1 : part + length;
+        b32 ipv6 = memchr(part, ':', length) != nullptr;
+        if (families == AddressFamilies_Ipv4Only && ipv6) otherFamily = true;
+        else
+        {
+            DatagramDestination* destination = &destinations[*count];
+            memset(destination, 0, sizeof(*destination));
+            destination->Socket = -1;
+            destination->AllowBroadcast = allowBroadcast;
+            memcpy(destination->Address, &port, sizeof(port));
+            destination->AddressSize = sizeof(port);
+            snprintf(destination->Text, sizeof(destination->Text), "%.*s", (int)length, part);
+            *count += 1;
+        }
+        part = next;
+    }
+    if (*count > 0) return ResolveResult_Resolved;
+    snprintf(problem, problemSize, "no IPv4 address");
+    return otherFamily ? ResolveResult_NotIpv4 : ResolveResult_Failed;
 }
 
 void SetIpv4Destination(DatagramDestination* destination, const u8* address, u16 port)
@@ -206,7 +234,9 @@ DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u3
         datagram->Ticks = Fake.Now;
         datagram->Result = result;
     }
-    if (result == DatagramResult_Failed) *error = FakeNetworkError;
+    if (result == DatagramResult_Failed)
+        *error =
+            index < FakeDatagramCapacity && Fake.DatagramErrors[index] ? Fake.DatagramErrors[index] : FakeNetworkError;
     return result;
 }
 
@@ -222,3 +252,5 @@ void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize)
 {
     snprintf(buffer, bufferSize, error == FakeNetworkError ? "Connection refused" : "error %d", error);
 }
+
+b32 NetworkErrorIsRefusal(s32 error) { return error == FakeNetworkError; }

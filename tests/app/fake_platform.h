@@ -55,15 +55,20 @@ struct FakePlatform
     s32 ResizePumpNumber;    // 1-based pump during which the client area becomes ResizeWidth by ResizeHeight
     s32 ResizeWidth, ResizeHeight;
     s32 MouseX, MouseY, MouseLeftDown;
-    const u8* FileData; // served for any path; null: no such file
+    const u8* FileData; // served for any path but SculpturePath; null: no such file
     u32 FileSize;
+    const char* SculpturePath; // served SculptureData (of SculptureSize bytes)
+    const u8* SculptureData;
+    u32 SculptureSize;
     LumarindState* App; // when set, each pump records t and dt
     // Called at the start of every pump with its 1-based number, so that a
     // test can act inside a run whose state it does not hold.
     void (*OnPump)(InputState* input, s32 pumpNumber);
     u8 RandomSeed; // random bytes are RandomSeed, RandomSeed + 1, ...
-    // What each send reports, by its number from 0; Sent unless set.
+    // What each send reports, by its number from 0; Sent unless set. A
+    // failure's error is FakeNetworkError, a refusal, unless set.
     DatagramResult DatagramResults[FakeDatagramCapacity];
+    s32 DatagramErrors[FakeDatagramCapacity];
 
     // What happened.
     const InputState* PumpedInput; // the input state the last pump was handed

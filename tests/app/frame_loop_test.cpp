@@ -82,8 +82,8 @@ TEST_F(FrameLoopTest, StartUpBuildsTheWindowCameraAndArenasInPlace)
     EXPECT_TRUE(camera.LookAt == (vec4{0, 0, 0, 1}));
     EXPECT_TRUE(App.OrbitStartPosition == (vec4{0, 0, 0, 0}));
 
-    EXPECT_EQ(App.DemoCube.NodeCount, 8);
-    EXPECT_EQ(App.DemoCube.LightCount, 60);
+    EXPECT_EQ(App.Piece.NodeCount, 8);
+    EXPECT_EQ(App.Piece.LightCount, 60);
     EXPECT_EQ(App.Patterns.PatternCapacity, 32);
     EXPECT_EQ(App.Patterns.ControlCapacity, 64);
 
@@ -121,8 +121,8 @@ TEST_F(FrameLoopTest, FirstFrameDrawsTheCubeAtTimeZero)
 {
     StartLumarind(&App);
     RunFrames(1);
-    ASSERT_GE(App.DemoCube.LightCount, 1);
-    vec4 first = App.DemoCube.Lights[0].Position;
+    ASSERT_GE(App.Piece.LightCount, 1);
+    vec4 first = App.Piece.Lights[0].Position;
     EXPECT_EQ(first.x, 50.0f);
     EXPECT_EQ(first.y, 75.0f);
     EXPECT_EQ(first.z, 50.0f);
@@ -276,14 +276,14 @@ TEST_F(FrameLoopTest, AspectFollowsTheClientSizeFromTheNextFrameOn)
 TEST_F(FrameLoopTest, EachFrameColoursTheCubeWhereItIsAtThatFramesTime)
 {
     StartLumarind(&App);
-    AddPattern(&PatternKinds[0], &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&PatternKinds[0], &App.Patterns, &App.Piece, &App.PermanentArena);
     const Oscillator* oscillator = (const Oscillator*)App.Patterns.Patterns[0].State;
     const vec4 red = {1, 0, 0, 1}, blue = {0, 0, 1, 1};
 
     const s64 workTicks[] = {0, 40000, 5000, 25000, 16667, 100000};
     f64 t = 0;
     s32 changes = 0;
-    std::vector<vec4> lastColors(App.DemoCube.LightCount, vec4{1, 1, 1, 1});
+    std::vector<vec4> lastColors(App.Piece.LightCount, vec4{1, 1, 1, 1});
     for (s32 frame = 0; frame < 150; ++frame)
     {
         Fake.WorkTicksPerFrame = workTicks[frame % ArrayCount(workTicks)];
@@ -292,12 +292,12 @@ TEST_F(FrameLoopTest, EachFrameColoursTheCubeWhereItIsAtThatFramesTime)
         t += dt;
         EXPECT_NEAR(oscillator->Time, t, 1e-6) << "frame " << frame;
 
-        vec4 corner = App.DemoCube.Lights[0].Position;
+        vec4 corner = App.Piece.Lights[0].Position;
         ASSERT_NEAR(corner.x, 50 + 25 * sin(t), 1e-3) << "frame " << frame;
         ASSERT_NEAR(corner.y, 50 + 25 * cos(t), 1e-3) << "frame " << frame;
-        for (s32 i = 0; i < App.DemoCube.LightCount; ++i)
+        for (s32 i = 0; i < App.Piece.LightCount; ++i)
         {
-            const Led& light = App.DemoCube.Lights[i];
+            const Led& light = App.Piece.Lights[i];
             vec4 p = light.Position;
             f32 plane = 100 * oscillator->Value + 5 * p.x - 2 * p.z;
             // Lights within rounding of the plane may go either way.
@@ -320,7 +320,7 @@ TEST_F(FrameLoopTest, AfterThirtyDaysTheWobbleAndTheBoundaryKeepRealTime)
     const f64 start = 30 * 86400.0;
     StartLumarind(&App);
     App.Timing.RunningTime = start;
-    AddPattern(&PatternKinds[0], &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&PatternKinds[0], &App.Patterns, &App.Piece, &App.PermanentArena);
     Oscillator* oscillator = (Oscillator*)App.Patterns.Patterns[0].State;
     oscillator->Time = start;
 
@@ -334,7 +334,7 @@ TEST_F(FrameLoopTest, AfterThirtyDaysTheWobbleAndTheBoundaryKeepRealTime)
         elapsed += dt;
         // Light 0 sits on corner 0: (50 + 25 sin t, 50 + 25 cos t, 50).
         f64 t = start + elapsed;
-        vec4 corner = App.DemoCube.Lights[0].Position;
+        vec4 corner = App.Piece.Lights[0].Position;
         ASSERT_NEAR(corner.x, 50 + 25 * sin(t), 1e-3) << "frame " << frame;
         ASSERT_NEAR(corner.y, 50 + 25 * cos(t), 1e-3) << "frame " << frame;
         if (frame > 0) stillBoundary += oscillator->Value == lastValue;
@@ -450,9 +450,9 @@ TEST_F(FrameLoopTest, PressingSineAddsOnePatternThatColoursTheLightsFromTheNextF
     EXPECT_TRUE(App.ViewCamera.Position == (vec4{0, 5, 250, 1})) << "a press below the floor turns nothing";
     const u32 withSine = App.PermanentArena.Used;
     EXPECT_GT(withSine, startUsed) << "the pattern's oscillator";
-    for (s32 i = 0; i < App.DemoCube.LightCount; ++i)
+    for (s32 i = 0; i < App.Piece.LightCount; ++i)
     {
-        vec4 c = App.DemoCube.Lights[i].Color;
+        vec4 c = App.Piece.Lights[i].Color;
         EXPECT_TRUE(c.x == 1 && c.y == 1 && c.z == 1) << "light " << i << " is coloured only from the next frame";
     }
 
@@ -462,9 +462,9 @@ TEST_F(FrameLoopTest, PressingSineAddsOnePatternThatColoursTheLightsFromTheNextF
     RunFrames(2);
     EXPECT_EQ(App.Patterns.PatternCount, 1);
     EXPECT_EQ(App.PermanentArena.Used, withSine);
-    for (s32 i = 0; i < App.DemoCube.LightCount; ++i)
+    for (s32 i = 0; i < App.Piece.LightCount; ++i)
     {
-        vec4 c = App.DemoCube.Lights[i].Color;
+        vec4 c = App.Piece.Lights[i].Color;
         bool red = c.x == 1 && c.y == 0 && c.z == 0, blue = c.x == 0 && c.y == 0 && c.z == 1;
         EXPECT_TRUE(red || blue) << "light " << i;
     }

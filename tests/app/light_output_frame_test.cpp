@@ -73,9 +73,9 @@ class LightOutputFrames : public ::testing::Test
     std::vector<u8> SlotsOfTheLights() const
     {
         std::vector<u8> slots;
-        for (s32 i = 0; i < App.DemoCube.LightCount; i += 1)
+        for (s32 i = 0; i < App.Piece.LightCount; i += 1)
         {
-            vec4 c = App.DemoCube.Lights[i].Color;
+            vec4 c = App.Piece.Lights[i].Color;
             for (f32 channel : {c.x, c.y, c.z})
                 slots.push_back((u8)lround(fmin(fmax((double)channel, 0.0), 1.0) * 255.0));
         }
@@ -90,7 +90,7 @@ TEST_F(LightOutputFrames, WithoutAnOptionNothingIsResolvedOrSent)
 {
     Start({});
     EXPECT_FALSE(LightOutputActive(&App.Output));
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(30);
     EXPECT_EQ(GreyUpdates, 30);
     EXPECT_EQ(Fake.DatagramCount, 0);
@@ -105,7 +105,7 @@ TEST_F(LightOutputFrames, OnePacketAFrameWhileTheColoursChangeAndNoneBeforeThePa
     RunFrames(20);
     EXPECT_EQ(Fake.DatagramCount, 0) << "no pattern has coloured the lights";
 
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     const s32 frames = 300; // past one wrap of the sequence
     for (s32 frame = 0; frame < frames; frame += 1)
     {
@@ -141,7 +141,7 @@ static void SlowEveryOtherPump(InputState*, s32 pumpNumber)
 TEST_F(LightOutputFrames, PacketsOfAUniverseAreNeverCloserThanDmxRefreshesItsSlots)
 {
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     Fake.OnPump = SlowEveryOtherPump;
     RunFrames(60);
     ASSERT_GE(Fake.DatagramCount, 20);
@@ -157,7 +157,7 @@ TEST_F(LightOutputFrames, PacketsOfAUniverseAreNeverCloserThanDmxRefreshesItsSlo
 TEST_F(LightOutputFrames, UnchangedColoursGoThreeMoreTimesThenAsAKeepAlive)
 {
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&PatternKinds[1], &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&PatternKinds[1], &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(6 * 60);
     ASSERT_GE(Fake.DatagramCount, 4 + 6);
     for (s32 i = 0; i < 4; i += 1) EXPECT_EQ(Fake.Datagrams[i].Frame, i) << "packet " << i;
@@ -171,15 +171,53 @@ TEST_F(LightOutputFrames, UnchangedColoursGoThreeMoreTimesThenAsAKeepAlive)
     EXPECT_LE(Fake.DatagramCount, 4 + 7);
 }
 
-TEST_F(LightOutputFrames, NoPacketsOnceThePatternListIsEmpty)
+// Once a pattern has coloured the lights, the stream goes on whatever the
+// pattern list does: emptied, or with no pattern current, the colours that
+// the preview still shows go out three more times and then as the
+// keep-alive, never as a terminating packet; a pattern added again sends at
+// frame pace, the sequence going on.
+TEST_F(LightOutputFrames, OnceColouredTheStreamGoesOnWhateverThePatternListDoes)
 {
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(5);
-    EXPECT_EQ(Fake.DatagramCount, 5);
+    ASSERT_EQ(Fake.DatagramCount, 5);
+    std::vector<u8> shown = SlotsOfTheLights();
+
+    // The current pattern at index 0 removed while another remains: none is
+    // current. Then the list emptied.
     RemovePattern(0, &App.Patterns);
-    RunFrames(120);
-    EXPECT_EQ(Fake.DatagramCount, 5);
+    ASSERT_EQ(App.Patterns.Current, -1);
+    RunFrames(3 * 60);
+    RemovePattern(0, &App.Patterns);
+    ASSERT_EQ(App.Patterns.PatternCount, 0);
+    RunFrames(3 * 60);
+    EXPECT_EQ(GreyUpdates, 5) << "no pattern ran since";
+    ASSERT_GE(Fake.DatagramCount, 5 + 3 + 6);
+    for (s32 i = 5; i < Fake.DatagramCount; i += 1)
+    {
+        const FakeDatagram& d = Fake.Datagrams[i];
+        EXPECT_EQ(E131Options(d), 0) << "packet " << i << ": no end of the stream";
+        EXPECT_EQ(E131Sequence(d), (u8)(i + 1)) << "packet " << i;
+        EXPECT_EQ(std::vector<u8>(E131Slots(d), E131Slots(d) + 180), shown) << "packet " << i;
+        if (i < 5 + 3)
+        {
+            EXPECT_EQ(d.Frame, i) << "the three copies in the frames after the last change";
+            continue;
+        }
+        f64 gap = (f64)(d.Ticks - Fake.Datagrams[i - 1].Ticks) / (f64)FakeClockFrequency;
+        EXPECT_GE(gap, 0.8) << "keep-alive " << i;
+        EXPECT_LE(gap, 1.0) << "keep-alive " << i;
+    }
+    EXPECT_LE(Fake.DatagramCount, 5 + 3 + 7);
+
+    s32 before = Fake.DatagramCount;
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
+    RunFrames(10);
+    ASSERT_EQ(Fake.DatagramCount, before + 10) << "one packet a frame again";
+    for (s32 i = before; i < Fake.DatagramCount; i += 1)
+        EXPECT_EQ(E131Sequence(Fake.Datagrams[i]), (u8)(i + 1)) << "packet " << i;
 }
 
 // Multicast without a host: each universe to its group 239.255.hi.lo;
@@ -187,7 +225,7 @@ TEST_F(LightOutputFrames, NoPacketsOnceThePatternListIsEmpty)
 TEST_F(LightOutputFrames, EachOutputGoesWithItsOwnFirstUniverse)
 {
     Start({"--universe=513", "--sacn", "--universe=17", "--artnet=10.0.0.255"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(3);
     ASSERT_EQ(Fake.DatagramCount, 6) << "one packet per output a frame";
     for (s32 i = 0; i < 6; i += 1)
@@ -229,7 +267,7 @@ TEST_F(LightOutputFrames, AUniverseAppliesToEveryOutputAfterIt)
         TearDown();
         SetUp();
         Start(c.Arguments);
-        AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+        AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
         RunFrames(1);
         ASSERT_EQ(Fake.DatagramCount, 2);
         for (s32 i = 0; i < 2; i += 1)
@@ -249,7 +287,7 @@ TEST_F(LightOutputFrames, AFailingDestinationCostsOneLineWhenItFailsAndOneWhenIt
     for (s32 i = 10; i < 40; i += 2) Fake.DatagramResults[i] = DatagramResult_Failed;
     Fake.DatagramResults[45] = DatagramResult_Dropped;
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     testing::internal::CaptureStderr();
     RunFrames(60);
     std::string errors = testing::internal::GetCapturedStderr();
@@ -259,6 +297,74 @@ TEST_F(LightOutputFrames, AFailingDestinationCostsOneLineWhenItFailsAndOneWhenIt
     EXPECT_EQ(App.Output.Outputs[LightProtocol_Sacn].PacketsFailed, 15u);
     EXPECT_EQ(App.Output.Outputs[LightProtocol_Sacn].PacketsDropped, 1u);
     EXPECT_EQ(Fake.SwapCount, 60);
+}
+
+// A host of several addresses (here "a,b" stands for a name that resolves to
+// a and b, in that order): a failed send moves on to the next address with
+// one line that names both, and the packets stay with the one that takes
+// them.
+TEST_F(LightOutputFrames, AHostOfSeveralAddressesMovesOnFromOneThatRefuses)
+{
+    Fake.DatagramResults[1] = DatagramResult_Failed; // ::1 refuses the first packet, on the second send
+    Start({"--sacn=::1,127.0.0.1"});
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
+    testing::internal::CaptureStderr();
+    RunFrames(60);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "Lumarind: sACN to ::1,127.0.0.1: ::1 refused; sending to 127.0.0.1\n");
+    ASSERT_EQ(Fake.DatagramCount, 60) << "one send a frame";
+    for (s32 i = 0; i < 60; i += 1)
+        EXPECT_STREQ(Fake.Datagrams[i].Destination, i < 2 ? "::1" : "127.0.0.1") << "datagram " << i;
+}
+
+// When every address has failed, one line says so (with each one's reason
+// unless all refused); the addresses are then tried in turn without a line,
+// until one takes three sends in a row, which costs one line more.
+TEST_F(LightOutputFrames, EveryAddressFailingIsOneLineAndOneTakingItsPacketsAnother)
+{
+    const s32 Unreachable = 101;
+    struct Case
+    {
+        s32 SecondError;
+        const char* EveryAddress;
+    } cases[] = {
+        {0, "every address refused (::1, 127.0.0.1)"},
+        {Unreachable, "every address failed (::1 refused, 127.0.0.1: error 101)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.EveryAddress);
+        TearDown();
+        SetUp();
+        // Sends 0 and 1 go to ::1, 2 and 3 to 127.0.0.1, 4 and 5 to ::1,
+        // 6 to 127.0.0.1; from 7 on ::1 takes them.
+        for (s32 i : {1, 3, 5, 6}) Fake.DatagramResults[i] = DatagramResult_Failed;
+        Fake.DatagramErrors[3] = c.SecondError;
+        Start({"--sacn=::1,127.0.0.1"});
+        AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
+        testing::internal::CaptureStderr();
+        RunFrames(30);
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors, "Lumarind: sACN to ::1,127.0.0.1: ::1 refused; sending to 127.0.0.1\n"
+                          "Lumarind: sACN to ::1,127.0.0.1: " +
+                              std::string(c.EveryAddress) +
+                              "; still trying\n"
+                              "Lumarind: sACN to ::1,127.0.0.1: sending again to ::1\n");
+        const char* expected[] = {"::1", "::1", "127.0.0.1", "127.0.0.1", "::1", "::1", "127.0.0.1"};
+        ASSERT_EQ(Fake.DatagramCount, 30);
+        for (s32 i = 0; i < 30; i += 1)
+            EXPECT_STREQ(Fake.Datagrams[i].Destination, i < 7 ? expected[i] : "::1") << "datagram " << i;
+    }
+}
+
+// Art-Net is IPv4 alone: of a host's addresses only the IPv4 ones are kept.
+TEST_F(LightOutputFrames, ArtNetGoesToTheHostsIpv4AddressesOnly)
+{
+    Start({"--artnet=fe80::1,192.0.2.8"});
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
+    RunFrames(3);
+    ASSERT_EQ(Fake.DatagramCount, 3);
+    for (s32 i = 0; i < 3; i += 1) EXPECT_STREQ(Fake.Datagrams[i].Destination, "192.0.2.8");
 }
 
 // The run that the program itself makes: a pattern added while it runs,
@@ -280,7 +386,7 @@ static void AddSolidAtPumpThree(InputState* input, s32 pumpNumber)
 {
     if (pumpNumber != 3) return;
     LumarindState* run = (LumarindState*)((u8*)input - offsetof(LumarindState, Input));
-    AddPattern(&PatternKinds[1], &run->Patterns, &run->DemoCube, &run->PermanentArena);
+    AddPattern(&PatternKinds[1], &run->Patterns, &run->Piece, &run->PermanentArena);
 }
 
 TEST_F(LightOutputFrames, TheCloseEndsEachStreamWithThreeTerminatingPackets)
@@ -314,7 +420,7 @@ TEST_F(LightOutputFrames, TheSourceIdentifierIsARandomVersion4Uuid)
 {
     Fake.RandomSeed = 0xA0;
     Start({"--sacn=192.0.2.7"});
-    AddPattern(&GreyKind, &App.Patterns, &App.DemoCube, &App.PermanentArena);
+    AddPattern(&GreyKind, &App.Patterns, &App.Piece, &App.PermanentArena);
     RunFrames(1);
     ASSERT_EQ(Fake.DatagramCount, 1);
     const u8* cid = Fake.Datagrams[0].Bytes + 22;

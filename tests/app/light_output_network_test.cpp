@@ -1,12 +1,14 @@
 // The light output on the real sockets, in a network namespace that the test
 // makes for itself: a host with nothing listening costs one line, and one
-// more when packets flow again; a link that goes down and comes back, the same.
+// more when packets flow again; a link that goes down and comes back, the
+// same; a name whose first address refuses moves on to the next.
 #include "app/light_output.h"
 #include "tools/testing/private_network.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -133,5 +135,68 @@ TEST_F(LightOutputNetwork, ALinkThatGoesDownAndComesBackCostsOneLineEachWay)
     usleep(100 * 1000);
     EXPECT_EQ(Frames(30), "Lumarind: sACN to ::1: sending again\n");
     EXPECT_GE(Drain(receiver), 27);
+    close(receiver);
+}
+
+// The hosts file of a Debian desktop, which gives localhost as ::1 first
+// and 127.0.0.1 second, and a receiver that listens on IPv4 alone, as most
+// controllers do: the refusal of ::1 moves the output on to 127.0.0.1 with
+// one line, and every packet from then on arrives. With nothing listening at
+// all, one line more says that every address refused; a receiver that comes
+// later gets the packets, with one line more.
+TEST_F(LightOutputNetwork, ANameWhoseFirstAddressRefusesMovesOnToTheNext)
+{
+    char why[256];
+    if (!UsePrivateHostsFile("127.0.0.1 localhost\n::1 localhost\n", why, sizeof(why))) GTEST_SKIP() << why;
+    struct HostsTakenAway
+    {
+        ~HostsTakenAway() { EndPrivateHostsFile(); }
+    } takenAway;
+    Open("--sacn=localhost");
+    ProtocolOutput* sacn = &Output.Outputs[LightProtocol_Sacn];
+    ASSERT_EQ(sacn->HostAddressCount, 2);
+    ASSERT_STREQ(sacn->HostAddresses[0].Text, "::1") << "the resolver's order on this machine";
+    ASSERT_STREQ(sacn->HostAddresses[1].Text, "127.0.0.1");
+
+    int receiver = Listen(AF_INET, "127.0.0.1");
+    EXPECT_EQ(Frames(60), "Lumarind: sACN to localhost: ::1 refused; sending to 127.0.0.1\n");
+    EXPECT_EQ(Drain(receiver), 58) << "every packet after the one ::1 refused and the send that said so";
+    close(receiver);
+
+    // Nothing listens anywhere now.
+    EXPECT_EQ(Frames(60), "Lumarind: sACN to localhost: 127.0.0.1 refused; sending to ::1\n"
+                          "Lumarind: sACN to localhost: every address refused (::1, 127.0.0.1); still trying\n");
+    receiver = Listen(AF_INET, "127.0.0.1");
+    EXPECT_EQ(Frames(60), "Lumarind: sACN to localhost: sending again to 127.0.0.1\n");
+    EXPECT_GE(Drain(receiver), 50);
+    EXPECT_EQ(Frames(60), "");
+    EXPECT_EQ(Drain(receiver), 60) << "it stays with the address that takes its packets";
+    close(receiver);
+}
+
+// A name of 599 characters is named by its first 58 bytes, "..." and its
+// last 58, so that the line ends with what happened.
+TEST_F(LightOutputNetwork, ALongNameIsShortenedInItsMiddleSoThatTheLineEndsWithWhatHappened)
+{
+    std::string name;
+    for (int label = 0; label < 60; label += 1)
+    {
+        char text[16];
+        snprintf(text, sizeof(text), "%sx%08d", label > 0 ? "." : "", label);
+        name += text;
+    }
+    ASSERT_EQ(name.size(), 599u);
+    std::string hosts = "::1 " + name + "\n127.0.0.1 " + name + "\n";
+    char why[256];
+    if (!UsePrivateHostsFile(hosts.c_str(), why, sizeof(why))) GTEST_SKIP() << why;
+    struct HostsTakenAway
+    {
+        ~HostsTakenAway() { EndPrivateHostsFile(); }
+    } takenAway;
+    Open(("--sacn=" + name).c_str());
+    ASSERT_EQ(Output.Outputs[LightProtocol_Sacn].HostAddressCount, 2);
+    int receiver = Listen(AF_INET, "127.0.0.1");
+    std::string shown = name.substr(0, 58) + "..." + name.substr(name.size() - 58);
+    EXPECT_EQ(Frames(10), "Lumarind: sACN to " + shown + ": ::1 refused; sending to 127.0.0.1\n");
     close(receiver);
 }

@@ -91,6 +91,15 @@ TEST_F(OverlayGLTest, ProjectedMarkerIsWhereThePipelineDrawsNodeZero)
         ASSERT_TRUE(ProjectedMarkerCentre(camera, &sculpture.Model, window, &centre));
         EXPECT_NEAR(centre.x, node[0].x, 0.01f);
         EXPECT_NEAR(centre.y, node[0].y, 0.01f);
+        // A sculpture without nodes (a pixel map) is marked at light 0.
+        Led light = {{1, 1, 1, 1}, {50, 50, 50, 1}};
+        Sculpture lightsOnly = {};
+        lightsOnly.LightCount = 1;
+        lightsOnly.Lights = &light;
+        vec2 lightCentre = {};
+        ASSERT_TRUE(ProjectedMarkerCentre(camera, &lightsOnly, window, &lightCentre));
+        EXPECT_NEAR(lightCentre.x, node[0].x, 0.01f);
+        EXPECT_NEAR(lightCentre.y, node[0].y, 0.01f);
 
         // The drawn marker: a cyan 7 by 7 square around that centre.
         Begin2DOverlay(window);
@@ -183,7 +192,7 @@ TEST_F(OverlayGLTest, CyanMarkerCoversNodeZerosYellowSquare)
     }
 }
 
-TEST_F(OverlayGLTest, NoMarkerWithoutANodeOrWhenClipWIsZero)
+TEST_F(OverlayGLTest, NoMarkerWithoutANodeOrALightOrWhenClipWIsZero)
 {
     PlatformWindow window = Window(1080, 768);
     Sculpture empty = {};

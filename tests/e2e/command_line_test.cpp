@@ -5,6 +5,7 @@
 // standard output and exit 0, also without a window. The program runs in a
 // network namespace of the test's own, so that nothing it might send leaves it.
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/test_file.h"
 #include "tools/testing/private_network.h"
 
 #include <errno.h>
@@ -15,10 +16,12 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,28 @@ class CommandLineRun : public ::testing::Test
         return result;
     }
 
+    // Runs a command line that must be refused: the program ends with exit
+    // code 2 before any window, and writes nothing to standard output.
+    ProgramResult RunRefused(const std::vector<std::string>& arguments)
+    {
+        std::string command;
+        for (const std::string& word : arguments)
+        {
+            command.append(" ").append(word, 0, 40);
+            if (word.size() > 40) command.append("...");
+        }
+        SCOPED_TRACE("lumarind" + command);
+        ProgramResult result = Run(arguments);
+        EXPECT_TRUE(result.Ended) << "the program did not end";
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Output, "");
+        EXPECT_EQ(result.WindowsShown, 0);
+        return result;
+    }
+
+    void ExpectRefused(const std::vector<std::string>& arguments, const std::string& line,
+                       const std::string& host = "");
+
     E2eProgram Program;
     PrivateXvfb Server = {};
     ::Display* Display = nullptr;
@@ -157,6 +182,38 @@ static std::string ResolverWords(const char* host)
     int failure = getaddrinfo(host, "5568", &hints, &found);
     if (failure == 0) freeaddrinfo(found);
     return failure == 0 ? "(it resolves)" : gai_strerror(failure);
+}
+
+// The program refuses `arguments`: exit code 2, no window, nothing on
+// standard output, and on standard error `line` and the line that points to
+// --help. A line about a host that does not resolve ends in the resolver's
+// own words, which `line` leaves out: this machine's, or under a launcher
+// (Wine) any words at all. `host` is the host as given, when `line` names it
+// shortened.
+void CommandLineRun::ExpectRefused(const std::vector<std::string>& arguments, const std::string& line,
+                                   const std::string& host)
+{
+    SCOPED_TRACE(line);
+    ProgramResult result = RunRefused(arguments);
+    if (!result.Ended) return;
+    std::string expected = line + "\n" + TryHelp;
+    size_t resolving = line.find("cannot resolve '");
+    if (resolving != std::string::npos)
+    {
+        size_t end = result.Errors.find('\n');
+        ASSERT_NE(end, std::string::npos) << result.Errors;
+        ASSERT_LE(line.size(), end) << result.Errors;
+        std::string words = result.Errors.substr(line.size(), end - line.size());
+        EXPECT_FALSE(words.empty());
+        if (Program.LauncherCount == 0)
+        {
+            size_t hostStart = resolving + 16;
+            std::string named = line.substr(hostStart, line.find('\'', hostStart) - hostStart);
+            EXPECT_EQ(words, ResolverWords(host.empty() ? named.c_str() : host.c_str()));
+        }
+        expected = line + words + "\n" + TryHelp;
+    }
+    EXPECT_EQ(result.Errors, expected);
 }
 
 TEST_F(CommandLineRun, EveryBadInputIsOneLineExitCode2AndNoWindow)
@@ -200,41 +257,82 @@ TEST_F(CommandLineRun, EveryBadInputIsOneLineExitCode2AndNoWindow)
          "lumarind: option '--universe' given twice before an output option"},
         {{"--sacn", "--universe=3"},
          "lumarind: option '--universe=3' is followed by no output option (--sacn, --artnet)"},
+        // Art-Net is IPv4 alone.
+        {{"--artnet=::1"}, "lumarind: option '--artnet': '::1' is an IPv6 address; Art-Net needs an IPv4 address"},
         // A host that does not resolve.
         {{"--sacn=nothing.invalid"}, "lumarind: option '--sacn': cannot resolve 'nothing.invalid': "},
         {{"--universe=4", "--artnet=no-such-controller.invalid"},
          "lumarind: option '--artnet': cannot resolve 'no-such-controller.invalid': "},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) ExpectRefused(c.Arguments, c.Line);
+}
+
+// A long value (a host of 600 or 5,000 characters, an option, a universe)
+// is named by its first 58 bytes, "..." and its last 58, so that the line
+// ends with its reason, as every other line does.
+static std::string Shortened(const std::string& value)
+{
+    return value.size() <= 120 ? value : value.substr(0, 58) + "..." + value.substr(value.size() - 58);
+}
+
+// A name of `length` characters, in labels of nine, each numbered, that ends
+// in ".invalid": a name that never resolves and whose every part differs.
+static std::string LongHost(size_t length)
+{
+    std::string host;
+    for (int label = 0; host.size() + 9 + 8 <= length; label += 1)
     {
-        std::string command;
-        for (const std::string& word : c.Arguments) command += " " + word;
-        SCOPED_TRACE("lumarind" + command);
-        ProgramResult result = Run(c.Arguments);
-        ASSERT_TRUE(result.Ended) << "the program did not end";
-        EXPECT_EQ(result.ExitCode, 2);
-        EXPECT_EQ(result.Output, "");
-        EXPECT_EQ(result.WindowsShown, 0);
-        std::string expected = c.Line + "\n" + TryHelp;
-        size_t resolving = c.Line.find("cannot resolve '");
-        if (resolving != std::string::npos)
-        {
-            // The resolver's own words end the line: this machine's, or under
-            // a launcher (Wine) any words at all.
-            size_t end = result.Errors.find('\n');
-            ASSERT_NE(end, std::string::npos) << result.Errors;
-            std::string words = result.Errors.substr(c.Line.size(), end - c.Line.size());
-            EXPECT_FALSE(words.empty());
-            if (Program.LauncherCount == 0)
-            {
-                size_t hostStart = resolving + 16;
-                std::string host = c.Line.substr(hostStart, c.Line.find('\'', hostStart) - hostStart);
-                EXPECT_EQ(words, ResolverWords(host.c_str()));
-            }
-            expected = c.Line + words + "\n" + TryHelp;
-        }
-        EXPECT_EQ(result.Errors, expected);
+        char text[16];
+        snprintf(text, sizeof(text), "n%07d.", label);
+        host += text;
     }
+    host.append(length - 8 - host.size(), 'z');
+    return host + ".invalid";
+}
+
+TEST_F(CommandLineRun, ALongValueIsShortenedInItsMiddleAndTheLineEndsWithItsReason)
+{
+    std::string host600 = LongHost(600), host5000 = LongHost(5000);
+    ASSERT_EQ(host600.size(), 600u);
+    ASSERT_EQ(host5000.size(), 5000u);
+    ExpectRefused({"--sacn=" + host600},
+                  "lumarind: option '--sacn': cannot resolve '" + Shortened(host600) + "': ", host600);
+    ExpectRefused({"--universe=2", "--artnet=" + host5000},
+                  "lumarind: option '--artnet': cannot resolve '" + Shortened(host5000) + "': ", host5000);
+    std::string option = "--" + host5000;
+    ExpectRefused({option}, "lumarind: unrecognized option '" + Shortened(option) + "'");
+    ExpectRefused({"--sacn", host600}, "lumarind: unexpected argument '" + Shortened(host600) +
+                                           "' (a host is given as --sacn=" + Shortened(host600) + ")");
+    std::string universe(600, '7');
+    ExpectRefused({"--universe=" + universe, "--sacn"}, "lumarind: option '--universe': " + Shortened(universe) +
+                                                            " is out of range for '--sacn' (1 to 63999)");
+    // A value in characters of three bytes each is cut between characters:
+    // 19 of them, 57 bytes, on either side.
+    std::string ideographs, nineteen;
+    for (int i = 0; i < 200; i += 1) ideographs += "東";
+    for (int i = 0; i < 19; i += 1) nineteen += "東";
+    ExpectRefused({"--universe=" + ideographs, "--sacn"},
+                  "lumarind: option '--universe': '" + nineteen + "..." + nineteen + "' is not a number");
+}
+
+// A name whose addresses are IPv6 alone cannot take Art-Net either.
+TEST_F(CommandLineRun, AnArtNetHostNeedsAnIpv4Address)
+{
+    char why[256];
+    if (!UsePrivateHostsFile("::1 only6.test\n::1 both.test\n127.0.0.1 both.test\n", why, sizeof(why)))
+        GTEST_SKIP() << why;
+    struct HostsTakenAway
+    {
+        ~HostsTakenAway() { EndPrivateHostsFile(); }
+    } takenAway;
+    ExpectRefused({"--artnet=only6.test"},
+                  "lumarind: option '--artnet': 'only6.test' has IPv6 addresses only; Art-Net needs an IPv4 address");
+    ExpectRefused({"--artnet=::1", "--sacn=::1"},
+                  "lumarind: option '--artnet': '::1' is an IPv6 address; Art-Net needs an IPv4 address");
+    // E1.31 takes them.
+    ProgramResult result = Run({"--sacn=only6.test"}, true);
+    EXPECT_FALSE(result.Ended) << "exit code " << result.ExitCode << ", " << result.Errors;
+    EXPECT_GT(result.WindowsShown, 0);
 }
 
 // An argument outside the ANSI code page of a Windows build arrives as typed.
@@ -255,7 +353,8 @@ TEST_F(CommandLineRun, HelpAndVersionPrintOnStandardOutputAndExit0WithoutAWindow
     EXPECT_EQ(help.Errors, "");
     EXPECT_EQ(help.WindowsShown, 0);
     EXPECT_EQ(help.Output.rfind("Usage: lumarind [OPTION]...\n", 0), 0u) << help.Output;
-    for (const char* option : {"--sacn[=HOST]", "--artnet=HOST", "--universe=N", "--help", "--version"})
+    for (const char* option :
+         {"--sacn[=HOST]", "--artnet=HOST", "--universe=N", "--sculpture=FILE", "--describe", "--help", "--version"})
         EXPECT_NE(help.Output.find("      " + std::string(option)), std::string::npos) << option;
 
     // Help comes first, whatever follows it; --version likewise.
@@ -277,4 +376,142 @@ TEST_F(CommandLineRun, TheWindowCheckSeesTheProgramsWindow)
     ProgramResult result = Run({}, true);
     EXPECT_FALSE(result.Ended) << "exit code " << result.ExitCode << ", " << result.Errors;
     EXPECT_GT(result.WindowsShown, 0);
+}
+
+//~ The sculpture file
+
+// A folder of the test's own for the files the program is given.
+class SculptureFileRun : public CommandLineRun
+{
+  protected:
+    void SetUp() override
+    {
+        CommandLineRun::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        char folder[] = "/tmp/lumarind-sculpture-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        Folder = folder;
+    }
+    void TearDown() override
+    {
+        if (!Folder.empty()) std::filesystem::remove_all(Folder);
+        CommandLineRun::TearDown();
+    }
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        std::string path = Folder + "/" + name;
+        FILE* file = fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr) << path;
+        if (file)
+        {
+            fwrite(bytes.data(), 1, bytes.size(), file);
+            fclose(file);
+        }
+        return path;
+    }
+    // The path as the program is given it.
+    std::string Named(const std::string& path) { return ProgramSidePath(Program, path); }
+
+    std::string Folder;
+};
+
+TEST_F(SculptureFileRun, AFileThatCannotBeShownIsOneLineExitCode2AndNoWindow)
+{
+    std::string good = Named(ExampleSculpture(Program, "cube.json"));
+    std::string missing = Named(Folder + "/missing.json");
+    std::string empty = Named(Write("empty.json", ""));
+    std::string fifo = Folder + "/fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fifo = Named(fifo);
+    std::string huge = Write("huge.json", "");
+    ASSERT_EQ(truncate(huge.c_str(), (256ll << 20) + 1), 0);
+    huge = Named(huge);
+    std::string bad =
+        Named(Write("bad.json", "{\n  \"lumarind_sculpture\": 1,\n  \"strips\": [\n"
+                                "    {\"from\": 0, \"to\": 1, \"lights\": 5, \"colour\": \"red\"}\n  ]\n}\n"));
+    std::string map = Named(Write("map.json", "[[0, 0], [1, 1]] [[2, 2]]"));
+    std::string folder = Named(Folder);
+    std::string device = Named("/dev/null");
+    struct Case
+    {
+        std::vector<std::string> Arguments;
+        std::string Line;
+    } cases[] = {
+        {{"--sculpture=" + good, "--sculpture=" + good}, "lumarind: option '--sculpture' given twice"},
+        {{"--sculpture="}, "lumarind: option '--sculpture': the file name is empty"},
+        {{"--sculpture"}, "lumarind: option '--sculpture' requires an argument"},
+        {{"--sculpture=" + missing}, "lumarind: " + missing + ": file not found"},
+        {{"--sculpture=" + folder}, "lumarind: " + folder + ": not a regular file"},
+        // A FIFO's open would wait for a writer who never comes.
+        {{"--sculpture=" + fifo}, "lumarind: " + fifo + ": not a regular file"},
+        {{"--sculpture=" + device}, "lumarind: " + device + ": not a regular file"},
+        {{"--sculpture=" + empty}, "lumarind: " + empty + ": empty file"},
+        {{"--sculpture=" + huge}, "lumarind: " + huge + ": too large (more than 256 MiB)"},
+        {{"--sculpture=" + bad, "--sacn"},
+         "lumarind: " + bad +
+             ":4:39: unknown key \"colour\" in a strip (a strip has \"from\", \"to\" and \"lights\", or \"points\")"},
+        {{"--describe", "--sculpture=" + map},
+         "lumarind: " + map + ":1:18: more after the end of the JSON value: the file holds one object or one array"},
+        // The file is read before a host is looked up.
+        {{"--sacn=nothing.invalid", "--sculpture=" + empty}, "lumarind: " + empty + ": empty file"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(RunRefused(c.Arguments).Errors, c.Line + "\n" + TryHelp);
+    }
+}
+
+// What a user types into each controller, for the strip of 300 lights:
+// lights 0-169 in the first universe, channels 1-510, and 170-299 in the
+// next, channels 1-390. No host is looked up and nothing is sent.
+TEST_F(SculptureFileRun, DescribeTellsEachStripsUniversesAndChannelsWithoutTheNetwork)
+{
+    std::string strip = Named(ExampleSculpture(Program, "strip-300.json"));
+    ProgramResult result =
+        Run({"--sculpture=" + strip, "--describe", "--artnet=controller.invalid", "--universe=9", "--sacn"});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(result.Errors, "");
+    EXPECT_EQ(result.WindowsShown, 0);
+    EXPECT_EQ(result.Output, "Sculpture \"Strip of 300\", from " + strip +
+                                 "\n"
+                                 "  300 lights on 1 strip, 2 nodes\n"
+                                 "  extent 5000 x 0 x 0 (x, y, z in the file's units)\n"
+                                 "\n"
+                                 "E1.31 (sACN) multicast, universes 9 to 10:\n"
+                                 "  strip  lights          universe   channels\n"
+                                 "  0      0-169           9          1-510\n"
+                                 "         170-299         10         1-390\n"
+                                 "\n"
+                                 "Art-Net to controller.invalid, Port-Addresses 0 (0:0:0) to 1 (0:0:1):\n"
+                                 "  strip  lights          port-address         channels\n"
+                                 "  0      0-169           0 (0:0:0)            1-510\n"
+                                 "         170-299         1 (0:0:1)            1-390\n");
+
+    // Without a file, the demo cube; without an output, E1.31 from universe 1.
+    ProgramResult cube = Run({"--describe"});
+    ASSERT_TRUE(cube.Ended);
+    EXPECT_EQ(cube.ExitCode, 0);
+    EXPECT_EQ(cube.WindowsShown, 0);
+    EXPECT_EQ(cube.Output.rfind("Sculpture \"Demo cube\", built in", 0), 0u) << cube.Output;
+    EXPECT_NE(cube.Output.find("  60 lights on 12 strips, 8 nodes\n"), std::string::npos) << cube.Output;
+    EXPECT_NE(cube.Output.find("E1.31 (sACN) multicast, universe 1, as --sacn sends it"), std::string::npos);
+    EXPECT_NE(cube.Output.find("  11     55-59           1          166-180\n"), std::string::npos) << cube.Output;
+}
+
+// A file in a folder whose name lies outside a Windows build's ANSI code page
+// is read as it is named.
+TEST_F(SculptureFileRun, AFileInAFolderNamedInAnyScriptIsRead)
+{
+    std::string folder = Folder + "/Łódź東京";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::vector<u8> panel = ReadTestFile(ExampleSculpture(Program, "panel-16x16.json").c_str());
+    ASSERT_FALSE(panel.empty());
+    std::string path = Named(Write("Łódź東京/panel.json", std::string(panel.begin(), panel.end())));
+    ProgramResult result = Run({"--describe", "--sculpture=" + path});
+    ASSERT_TRUE(result.Ended);
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(result.Output.rfind("Sculpture \"Panel 16 x 16 (serpentine)\", from " + path + "\n  256 lights", 0), 0u)
+        << result.Output;
 }

@@ -54,6 +54,23 @@ bool LoadE2eProgram(E2eProgram* program)
     return true;
 }
 
+std::string ProgramSidePath(const E2eProgram& program, const std::string& path)
+{
+    if (program.LauncherCount == 0) return path;
+    std::string windows = "Z:" + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+std::string ExampleSculpture(const E2eProgram& program, const char* name)
+{
+    std::string root = program.Program;
+    size_t slash = root.rfind('/');
+    root = slash == std::string::npos ? "." : root.substr(0, slash);
+    return root + "/../share/lumarind/sculptures/" + name;
+}
+
 CaptureOptions E2eCaptureOptions(const E2eProgram& program, const char* programPath)
 {
     CaptureOptions options = {};

@@ -28,6 +28,13 @@ struct E2eProgram
 // Reads the environment; false (with a line on standard error) when no
 // program can be named.
 bool LoadE2eProgram(E2eProgram* program);
+// A file of this machine as the program names it: as it is, or under a
+// launcher (Wine) on drive Z:, where Wine shows this machine's root.
+std::string ProgramSidePath(const E2eProgram& program, const std::string& path);
+// The example sculpture `name` that comes with the program: in
+// share/lumarind/sculptures/ beside its bin/ folder, as the build tree, an
+// install and the Windows zip lay it out.
+std::string ExampleSculpture(const E2eProgram& program, const char* name);
 CaptureOptions E2eCaptureOptions(const E2eProgram& program, const char* programPath = nullptr);
 
 // The font's distance between baselines at the program's 14 pixels, read with

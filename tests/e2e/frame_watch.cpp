@@ -42,7 +42,7 @@ void ReadFrames(FrameWatch* watch)
         }
         if (event.type != watch->EventBase + XDamageNotify) continue;
         XDamageNotifyEvent* damage = (XDamageNotifyEvent*)&event;
-        if (damage->drawable != watch->Drawable) continue;
+        if (damage->damage != watch->Damage) continue; // the capture session's own, say
         // The stamp is the low 32 bits of the server's milliseconds.
         int64_t stampMs = nowMs - (int64_t)(uint32_t)((uint32_t)nowMs - (uint32_t)damage->timestamp);
         // A stamp counts whole milliseconds: the drawing came in the

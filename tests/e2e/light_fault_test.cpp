@@ -2,12 +2,20 @@
 // listening, a multicast group with no route, the link taken down for two
 // seconds and brought back. Each costs one line on standard error when it
 // starts and one when packets flow again, the packets come back, and the
-// preview goes on at its pace meanwhile.
+// preview goes on at its pace meanwhile. A name whose first address refuses
+// reaches its receiver at the next; an IPv6 group given as the host is sent
+// to.
 #include "tests/e2e/light_run.h"
+#include "tools/testing/private_network.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 enum LightFaultKind
 {
@@ -145,3 +153,129 @@ INSTANTIATE_TEST_SUITE_P(
                       LightFault{"NoMulticastRoute", &SacnMulticast, LightFault_NoRoute, ENETUNREACH},
                       LightFault{"LinkDown", &SacnMulticast, LightFault_LinkDown, ENETUNREACH}),
     [](const ::testing::TestParamInfo<LightFault>& info) { return info.param.Name; });
+
+// A name of two addresses, ::1 first and 127.0.0.1 second (as the hosts
+// file of a Debian desktop gives localhost), and OLA, which listens on IPv4
+// alone, as most receivers do: ::1 refuses the first packet, the packets go
+// to 127.0.0.1 from a frame or two later on, and OLA gets every one of them;
+// one line on standard error says so.
+class LightAddresses : public LightRun
+{
+  protected:
+    void TearDown() override
+    {
+        LightRun::TearDown();
+        EndPrivateHostsFile();
+    }
+};
+
+static const LightOutput SacnByName = {"SacnByName", {"--sacn=localhost"}, 1, LightProtocol_E131, 1,
+                                       "127.0.0.1",  "sACN to localhost"};
+
+TEST_F(LightAddresses, ANameWhoseFirstAddressRefusesReachesItsReceiverAtTheNext)
+{
+    ChecksOwnErrors = true;
+    char why[256];
+    if (!UsePrivateHostsFile("127.0.0.1 localhost\n::1 localhost\n", why, sizeof(why))) GTEST_SKIP() << why;
+    StartWithReceivers(SacnByName);
+    if (HasFatalFailure()) return;
+    PressLibrary(0);
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, SacnByName.Universe, 30, 10000)) << OlaLog(Daemon);
+    ReadFrames(&Frames);
+    ASSERT_EQ(CloseCapture(&Session), 0);
+    SyncWire();
+
+    std::vector<WirePacket> packets = OutputPackets(SacnByName);
+    ASSERT_GT(packets.size(), 30u + 3u);
+    size_t live = packets.size() - 3;
+    ASSERT_EQ(packets[0].Destination, "::1") << "the resolver's first address";
+    size_t moved = 0;
+    while (moved < packets.size() && packets[moved].Destination == "::1") moved += 1;
+    ASSERT_LT(moved, packets.size());
+    for (size_t i = moved; i < packets.size(); i += 1)
+    {
+        EXPECT_EQ(packets[i].Destination, "127.0.0.1") << "packet " << i;
+        EXPECT_EQ(packets[i].Options, i < live ? 0 : 0x40) << "packet " << i;
+    }
+    int frames = FramesBetween(Frames, packets[0].MonotonicNs, packets[moved].MonotonicNs);
+    EXPECT_LE(frames, 4) << "frames from the first packet to ::1 to the first to 127.0.0.1";
+    ReadOlaUpdates(&Reader);
+    EXPECT_EQ(CountOlaUpdates(Reader, SacnByName.Universe), live - moved) << "updates at OLA";
+    EXPECT_EQ(ProgramErrors(), "Lumarind: sACN to localhost: ::1 refused; sending to 127.0.0.1\n");
+    printf("SacnByName: %zu packets to ::1, then %zu to 127.0.0.1 from %.3f s and %d frames after the first, %zu at "
+           "OLA\n",
+           moved, packets.size() - moved, (double)(packets[moved].MonotonicNs - packets[0].MonotonicNs) / 1e9, frames,
+           CountOlaUpdates(Reader, SacnByName.Universe));
+}
+
+// E1.31's IPv6 groups are not offered, but a group given as the host is sent
+// to as any host is: a receiver of the test's own that joined universe 1's
+// group ff18::83:0:0:1 over the receiver link gets every packet, the three
+// terminating ones too, and the program says nothing. (The loopback carries
+// no IPv6 multicast, so the group is reached over the veth link.)
+class LightIpv6Group : public LightRun
+{
+  protected:
+    void TearDown() override
+    {
+        LightRun::TearDown();
+        if (Receiver >= 0) close(Receiver);
+    }
+    int Receiver = -1;
+};
+
+static const LightOutput SacnToAnIpv6Group = {"SacnToAnIpv6Group", {"--sacn=ff18::83:0:0:1"}, 1, LightProtocol_E131, 1,
+                                              "ff18::83:0:0:1",    "sACN to ff18::83:0:0:1"};
+
+TEST_F(LightIpv6Group, AGroupGivenAsTheHostIsSentToAsAHost)
+{
+    MakeLinks(false);
+    std::string error;
+    ASSERT_TRUE(AddReceiverIpv6Address(&error)) << error;
+    Receiver = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in6 where = {};
+    where.sin6_family = AF_INET6;
+    where.sin6_port = htons(5568);
+    ASSERT_EQ(bind(Receiver, (sockaddr*)&where, sizeof(where)), 0) << strerror(errno);
+    ipv6_mreq join = {};
+    inet_pton(AF_INET6, "ff18::83:0:0:1", &join.ipv6mr_multiaddr);
+    join.ipv6mr_interface = if_nametoindex(ReceiverLinkName);
+    ASSERT_EQ(setsockopt(Receiver, IPPROTO_IPV6, IPV6_JOIN_GROUP, &join, sizeof(join)), 0) << strerror(errno);
+    StartCaptureOfTheWire();
+    StartProgram(SacnToAnIpv6Group);
+    if (HasFatalFailure()) return;
+    PressLibrary(1);
+    std::vector<std::vector<uint8_t>> received;
+    auto receive = [&] {
+        uint8_t packet[700];
+        ssize_t got;
+        while ((got = recv(Receiver, packet, sizeof(packet), 0)) > 0) received.emplace_back(packet, packet + got);
+    };
+    for (int waited = 0; received.size() < 4 && waited < 10000; waited += 20)
+    {
+        receive();
+        CaptureWait(20);
+    }
+    ASSERT_GE(received.size(), 4u) << "the first packet and its three copies at the group";
+    ASSERT_EQ(CloseCapture(&Session), 0);
+    for (int waited = 0; received.size() < 7 && waited < 2000; waited += 20)
+    {
+        receive();
+        CaptureWait(20);
+    }
+    SyncWire();
+    std::vector<WirePacket> packets = OutputPackets(SacnToAnIpv6Group);
+    ASSERT_EQ(received.size(), packets.size()) << "every packet on the wire reached the group's member";
+    for (size_t i = 0; i < packets.size(); i += 1)
+    {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        ExpectFieldsOf(SacnToAnIpv6Group, packets[i], CubeSlotCount);
+        ASSERT_GT(received[i].size(), 126u);
+        EXPECT_EQ(SlotsText(std::vector<uint8_t>(received[i].begin() + 126, received[i].end())),
+                  SlotsText(packets[i].Slots));
+        EXPECT_EQ(packets[i].Terminated, i + 3 >= packets.size());
+    }
+    EXPECT_EQ(ProgramErrors(), "");
+    printf("SacnToAnIpv6Group: %zu packets on the wire to ff18::83:0:0:1, %zu at the group's member\n", packets.size(),
+           received.size());
+}

@@ -1,8 +1,8 @@
 // The program's light output against OLA and tshark: what OLA holds is what
 // the screen shows at each light, the packets carry every field as the
 // protocols set them, one per frame while the colours change, the
-// keep-alive while they do not, and a close that OLA takes as the end of the
-// stream.
+// keep-alive while they do not (also once the pattern list is emptied), and
+// a close that OLA takes as the end of the stream.
 #include "tests/e2e/cube_lights.h"
 #include "tests/e2e/light_run.h"
 #include "tests/support/emulator.h"
@@ -53,9 +53,8 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
     SyncWire();
     EXPECT_TRUE(OutputPackets(output).empty()) << "packets before any pattern ran";
 
-    PressLibrary(1);
-    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
-                                                                       << OlaLog(Daemon);
+    PressLibraryUntilOla(output, 1);
+    if (HasFatalFailure()) return;
     int64_t firstUpdate = Reader.Updates.front().MonotonicNs;
     CaptureWaitForFrames(&Session, 3);
     Grab();
@@ -132,6 +131,91 @@ TEST_P(LightOutputs, NothingBeforeAPatternThenSolidAsTheScreenShowsItKeptAliveAn
            SequenceOf(output, packets.back()), framesToThirdCopy, intervals.c_str());
 }
 
+// Removing the last pattern leaves the lights as the preview shows them, and
+// so the stream goes on: for five seconds the universe still arrives, at the
+// keep-alive's pace, with Solid's blue and no end of the stream, and OLA
+// keeps it; "Sine" added then sends its changes at frame pace, the sequence
+// going on.
+TEST_P(LightOutputs, AnEmptiedPatternListKeepsTheStreamAliveUntilSineChangesItAgain)
+{
+    const LightOutput& output = GetParam();
+    StartWithReceivers(output);
+    if (HasFatalFailure()) return;
+    PressLibraryUntilOla(output, 1);
+    if (HasFatalFailure()) return;
+    E2eRect remove = PatternRemoveRect(LineHeight, 0);
+    ASSERT_TRUE(GrabUntil([&] { return DominantColorIn(Image, Inset(remove, 3)) != E2eColor_Panel; })) << "Solid's row";
+    ASSERT_TRUE(CaptureClick(&Session, (int)((remove.MinX + remove.MaxX) / 2), (int)((remove.MinY + remove.MaxY) / 2)));
+    MovePointerAway();
+    ASSERT_TRUE(GrabUntil([&] { return DominantColorIn(Image, Inset(remove, 3)) == E2eColor_Panel; }))
+        << "no row once Solid is removed";
+    int64_t emptied = MonotonicNanoseconds();
+    while (MonotonicNanoseconds() < emptied + 5000000000) CaptureWait(20);
+    int64_t sine = MonotonicNanoseconds();
+    PressLibrary(0);
+    ReadOlaUpdates(&Reader);
+    size_t updatesBeforeSine = CountOlaUpdates(Reader, output.Universe);
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, updatesBeforeSine + 20, 10000)) << "Sine at OLA";
+    CaptureWait(1500);
+    ReadFrames(&Frames);
+    ASSERT_EQ(CloseCapture(&Session), 0);
+    SyncWire();
+    std::vector<WirePacket> packets = OutputPackets(output);
+    size_t terminators = output.Protocol == LightProtocol_E131 ? 3 : 0;
+    ASSERT_GT(packets.size(), terminators + 10);
+    size_t live = packets.size() - terminators;
+
+    std::vector<uint8_t> blue;
+    for (int k = 0; k < CubeLightCount; k += 1) blue.insert(blue.end(), {0, 0, 255});
+    std::string gaps;
+    int whileEmpty = 0;
+    size_t firstOfSine = live;
+    for (size_t i = 0; i < packets.size(); i += 1)
+    {
+        SCOPED_TRACE("packet " + std::to_string(i));
+        ExpectFieldsOf(output, packets[i], CubeSlotCount);
+        if (i > 0)
+        {
+            EXPECT_TRUE(SequenceFollows(output, SequenceOf(output, packets[i - 1]), SequenceOf(output, packets[i])))
+                << SequenceOf(output, packets[i - 1]) << " then " << SequenceOf(output, packets[i]);
+        }
+        if (output.Protocol == LightProtocol_E131)
+        {
+            EXPECT_EQ(packets[i].Options, i < live ? 0 : 0x40);
+        }
+        if (i >= live || packets[i].MonotonicNs < emptied) continue;
+        if (packets[i].MonotonicNs >= sine)
+        {
+            firstOfSine = std::min(firstOfSine, i);
+            continue;
+        }
+        // Emptied: Solid's blue, about every second.
+        whileEmpty += 1;
+        EXPECT_EQ(SlotsText(packets[i].Slots), SlotsText(blue));
+        double gap = Seconds(packets[i].MonotonicNs - packets[i - 1].MonotonicNs);
+        char text[16];
+        snprintf(text, sizeof(text), " %.3f", gap);
+        gaps += text;
+        EXPECT_GE(gap, 0.7) << "keep-alive";
+        EXPECT_LE(gap, 1.3) << "keep-alive";
+    }
+    EXPECT_GE(whileEmpty, 4) << "packets in the five seconds of the empty list";
+    ASSERT_LT(firstOfSine, live) << "packets after Sine was added";
+    EXPECT_LE(Seconds(packets[firstOfSine].MonotonicNs - packets[firstOfSine - 1].MonotonicNs), 1.3)
+        << "the last keep-alive before Sine";
+    SlotRuns runs = CountSlotRuns(packets, firstOfSine, live, Frames);
+    EXPECT_GE(runs.Runs, 3) << "changes of colour after Sine was added";
+    EXPECT_NEAR(runs.Sent, runs.Expected, 2 + runs.Expected / 10) << "packets in the frames after each change";
+
+    // OLA took every packet, the keep-alives of the empty list among them.
+    ReadOlaUpdates(&Reader);
+    EXPECT_EQ(CountOlaUpdates(Reader, output.Universe), live) << "updates at OLA";
+    printf("%s: %d packets while the list was empty, %.1f s, after (s):%s; then Sine: %d runs, %d sent against %d "
+           "expected; %zu at OLA of %zu\n",
+           output.Name, whileEmpty, Seconds(sine - emptied), gaps.c_str(), runs.Runs, runs.Sent, runs.Expected,
+           CountOlaUpdates(Reader, output.Universe), live);
+}
+
 // A mark put into the server's reports right before a picture is read.
 struct MarkedRead
 {
@@ -150,9 +234,8 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
     const LightOutput& output = GetParam();
     StartWithReceivers(output);
     if (HasFatalFailure()) return;
-    PressLibrary(0);
-    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
-                                                                       << OlaLog(Daemon);
+    PressLibraryUntilOla(output, 0);
+    if (HasFatalFailure()) return;
     int64_t firstUpdate = Reader.Updates.front().MonotonicNs;
 
     // Pictures, each with the frame that was on screen as it was read.
@@ -246,31 +329,15 @@ TEST_P(LightOutputs, SineOnScreenAtOlaAndOnTheWireFollowsTheFrames)
     }
     EXPECT_GE(shortestGap, dmxRefreshNs - 500000) << "packets closer than DMX512 refreshes 180 slots";
 
-    // Runs of packets with the same slots: the change, then a copy in each of
-    // the next three frames while the colours stay, then keep-alives.
-    int expected = 0, sent = 0, runs = 0, keepAlives = 0;
-    for (size_t start = 0, next; start < live; start = next)
-    {
-        next = start + 1;
-        while (next < live && packets[next].Slots == packets[start].Slots) next += 1;
-        if (next == live) break; // the last run has no end to count frames to
-        int frames = FramesBetween(Frames, packets[start].MonotonicNs, packets[next].MonotonicNs);
-        expected += std::min(frames, 4);
-        for (size_t i = start; i < next; i += 1)
-        {
-            bool keepAlive = i > start && packets[i].MonotonicNs - packets[i - 1].MonotonicNs > 500000000;
-            keepAlives += keepAlive;
-            sent += !keepAlive;
-        }
-        runs += 1;
-    }
-    EXPECT_GE(runs, 5) << "changes of colour";
-    EXPECT_NEAR(sent, expected, 2 + expected / 10) << "packets in the frames after each change";
+    SlotRuns runs = CountSlotRuns(packets, 0, live, Frames);
+    EXPECT_GE(runs.Runs, 5) << "changes of colour";
+    EXPECT_NEAR(runs.Sent, runs.Expected, 2 + runs.Expected / 10) << "packets in the frames after each change";
     printf("%s: %d looks, %d matched, %zu colourings; %zu packets, sequence %d to %d, %d runs, %d sent against %d "
            "expected, %d keep-alives, shortest gap %.1f ms, %d frames\n",
            output.Name, (int)looks.size(), matched, colourings.size(), packets.size(),
-           SequenceOf(output, packets.front()), SequenceOf(output, packets.back()), runs, sent, expected, keepAlives,
-           (double)shortestGap / 1e6, FramesBetween(Frames, packets.front().MonotonicNs, packets.back().MonotonicNs));
+           SequenceOf(output, packets.front()), SequenceOf(output, packets.back()), runs.Runs, runs.Sent, runs.Expected,
+           runs.KeepAlives, (double)shortestGap / 1e6,
+           FramesBetween(Frames, packets.front().MonotonicNs, packets.back().MonotonicNs));
 }
 
 // A stream that OLA has taken as ended lets the next run of the program in

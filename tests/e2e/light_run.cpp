@@ -61,6 +61,8 @@ void LightRun::StartProgram(const LightOutput& output)
     CaptureOptions options = E2eCaptureOptions(Program);
     for (int i = 0; i < output.ArgumentCount; i += 1) options.Arguments[i] = output.Arguments[i];
     options.ArgumentCount = output.ArgumentCount;
+    // The test's own words after the output's: a sculpture file, say.
+    for (const std::string& word : ArgumentText) options.Arguments[options.ArgumentCount++] = word.c_str();
     ASSERT_TRUE(StartCapture(&Session, options)) << CaptureErrors(&Session);
     Started = true;
     ASSERT_TRUE(CaptureClientSize(&Session, &Width, &Height));
@@ -93,6 +95,14 @@ void LightRun::PressLibrary(int row)
     E2eRect button = LibraryButtonRect(LineHeight, row);
     ASSERT_TRUE(CaptureClick(&Session, (int)((button.MinX + button.MaxX) / 2), (int)((button.MinY + button.MaxY) / 2)));
     MovePointerAway();
+}
+
+void LightRun::PressLibraryUntilOla(const LightOutput& output, int row)
+{
+    PressLibrary(row);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitForOlaUpdates(&Reader, output.Universe, 1, 10000)) << "OLA got nothing; its log:\n"
+                                                                       << OlaLog(Daemon);
 }
 
 void LightRun::SyncWire()
@@ -188,6 +198,27 @@ bool SlotsArePatternColours(const std::vector<uint8_t>& slots)
         if (!red && !blue) return false;
     }
     return true;
+}
+
+SlotRuns CountSlotRuns(const std::vector<WirePacket>& packets, size_t from, size_t live, const FrameWatch& frames)
+{
+    SlotRuns runs = {};
+    for (size_t start = from, next; start < live; start = next)
+    {
+        next = start + 1;
+        while (next < live && packets[next].Slots == packets[start].Slots) next += 1;
+        if (next == live) break;
+        int framesOfRun = FramesBetween(frames, packets[start].MonotonicNs, packets[next].MonotonicNs);
+        runs.Expected += framesOfRun < 4 ? framesOfRun : 4;
+        for (size_t i = start; i < next; i += 1)
+        {
+            bool keepAlive = i > start && packets[i].MonotonicNs - packets[i - 1].MonotonicNs > 500000000;
+            runs.KeepAlives += keepAlive;
+            runs.Sent += !keepAlive;
+        }
+        runs.Runs += 1;
+    }
+    return runs;
 }
 
 std::string SlotsText(const std::vector<uint8_t>& slots)

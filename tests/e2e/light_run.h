@@ -55,8 +55,8 @@ class LightRun : public LumarindRun
     void MakeLinks(bool multicastRoute = true);
     void StartOla(const LightOutput& output);
     void StartCaptureOfTheWire();
-    // Starts the program with the output's options and waits until its
-    // panels are drawn.
+    // Starts the program with the output's options (and ArgumentText) and
+    // waits until its panels are drawn.
     void StartProgram(const LightOutput& output);
     // All of the above, for a program that sends to receivers that listen.
     void StartWithReceivers(const LightOutput& output);
@@ -64,6 +64,8 @@ class LightRun : public LumarindRun
     void EndProgram();
     // Presses a Library button (0 "Sine", 1 "Solid") and moves the pointer off.
     void PressLibrary(int row);
+    // The same, then waits until OLA has the output's first update.
+    void PressLibraryUntilOla(const LightOutput& output, int row);
     // The program's packets of the output so far (after SyncWire).
     std::vector<WirePacket> OutputPackets(const LightOutput& output);
     void SyncWire();
@@ -71,7 +73,7 @@ class LightRun : public LumarindRun
     // The program's standard error, without the \r of a Windows build.
     std::string ProgramErrors();
 
-    std::vector<std::string> ArgumentText;
+    std::vector<std::string> ArgumentText; // words that StartProgram gives after the output's
     float LineHeight = 0;
     OlaDaemon Daemon = {};
     OlaReader Reader = {};
@@ -90,6 +92,18 @@ bool SequenceFollows(const LightOutput& output, int previous, int next);
 // Whether the slots are the cube in the colours a pattern gives it: every
 // light red (255, 0, 0) or blue (0, 0, 255).
 bool SlotsArePatternColours(const std::vector<uint8_t>& slots);
+
+// The live packets from `from` to `live` as runs of the same slots: each
+// change, then a copy in each of the next three frames while the colours
+// stay, then keep-alives. Expected counts the packets that the frames of
+// each run call for (up to four, the last run left out: it has no end to
+// count frames to); Sent those that came within half a second of the one
+// before, the keep-alives left out.
+struct SlotRuns
+{
+    int Runs, Sent, Expected, KeepAlives;
+};
+SlotRuns CountSlotRuns(const std::vector<WirePacket>& packets, size_t from, size_t live, const FrameWatch& frames);
 
 // The slots as the lights' colours in hexadecimal, "0000ff 0000ff ...": short
 // enough for a failure's message.

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,9 +114,10 @@ TEST_F(ProgramRun, WindowCarriesItsClassProcessAndIconForTheDesktop)
     EXPECT_EQ(at, (size_t)held);
 }
 
-// A copy of the program whose data root holds no font, or a damaged one: it
-// runs and closes as ever, without text, and says why in one line on standard
-// error, naming every place it looked. Standard output stays empty.
+// A copy of the program whose data root holds no font, a damaged one, or a
+// FIFO (which no open may wait on): it runs and closes as ever, without text,
+// and says why in one line on standard error, naming every place it looked.
+// Standard output stays empty.
 TEST_F(ProgramRun, RunsWithoutItsFontAndSaysWhyInOneLine)
 {
     std::vector<unsigned char> damaged(2000, 0);
@@ -126,15 +128,22 @@ TEST_F(ProgramRun, RunsWithoutItsFontAndSaysWhyInOneLine)
         damaged.resize(fread(damaged.data(), 1, damaged.size(), font));
         fclose(font);
     }
+    enum FontFile
+    {
+        FontFile_None,
+        FontFile_Damaged,
+        FontFile_Fifo,
+    };
     struct Case
     {
         const char* Name;
-        bool WithFont;
+        FontFile Font;
         const char* Reason;
     };
     const Case cases[] = {
-        {"missing", false, "file not found"},
-        {"damaged", true, "refused by the font check"},
+        {"missing", FontFile_None, "file not found"},
+        {"damaged", FontFile_Damaged, "refused by the font check"},
+        {"a FIFO", FontFile_Fifo, "not a regular file"},
     };
     namespace fs = std::filesystem;
     for (const Case& c : cases)
@@ -154,11 +163,18 @@ TEST_F(ProgramRun, RunsWithoutItsFontAndSaysWhyInOneLine)
         {
             if (entry.path().extension() == ".dll") fs::copy_file(entry.path(), bin / entry.path().filename(), error);
         }
-        if (c.WithFont)
+        fs::path data = fs::path(root) / "share" / "lumarind" / "data";
+        if (c.Font != FontFile_None)
         {
-            fs::path data = fs::path(root) / "share" / "lumarind" / "data";
             fs::create_directories(data, error);
             ASSERT_FALSE(error) << error.message();
+        }
+        if (c.Font == FontFile_Fifo)
+        {
+            ASSERT_EQ(mkfifo((data / "Gotham-Light.otf").c_str(), 0600), 0);
+        }
+        if (c.Font == FontFile_Damaged)
+        {
             FILE* font = fopen((data / "Gotham-Light.otf").c_str(), "wb");
             ASSERT_NE(font, nullptr);
             fwrite(damaged.data(), 1, damaged.size(), font);

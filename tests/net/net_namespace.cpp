@@ -55,6 +55,11 @@ bool AddMulticastRoute(std::string* error)
     return Ip({"route", "add", "239.0.0.0/8", "dev", ReceiverLinkName, "src", ReceiverAddress}, error);
 }
 
+bool AddReceiverIpv6Address(std::string* error)
+{
+    return Ip({"-6", "address", "add", ReceiverIpv6Address "/128", "dev", ReceiverLinkName, "nodad"}, error);
+}
+
 bool SetLinkUp(const char* name, bool up, std::string* error)
 {
     return Ip({"link", "set", name, up ? "up" : "down"}, error);

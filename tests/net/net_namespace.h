@@ -13,6 +13,7 @@
 #define ReceiverLinkName "lr0"
 #define ReceiverLinkPeer "lr1"
 #define ReceiverAddress "127.0.0.2"
+#define ReceiverIpv6Address "fd00::2" // a unique local address, for IPv6 multicast over lr0
 
 // Moves this process (and what it starts from now on) into a new network
 // namespace with loopback up. False, with the reason, when it cannot: then
@@ -23,5 +24,9 @@ bool EnterOwnNetworkNamespace(std::string* reason);
 bool AddReceiverLink(std::string* error);
 // The route of 239.0.0.0/8 over lr0, source ReceiverAddress.
 bool AddMulticastRoute(std::string* error);
+// ReceiverIpv6Address on lr0, usable at once (no duplicate address
+// detection), so that IPv6 multicast has a source and a link: the loopback
+// carries none.
+bool AddReceiverIpv6Address(std::string* error);
 // Takes a link down or brings it up ("lo", "lr0").
 bool SetLinkUp(const char* name, bool up, std::string* error);

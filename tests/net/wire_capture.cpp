@@ -55,6 +55,7 @@ static const char* const Fields[] = {
     "artnet.output.universe",
     "artnet.output.length",
     "udp.payload",
+    "ipv6.dst",
 };
 enum
 {
@@ -112,6 +113,8 @@ static std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t offs
 static bool IsMulticast(const std::string& address)
 {
     in_addr parsed = {};
+    in6_addr parsed6 = {};
+    if (inet_pton(AF_INET6, address.c_str(), &parsed6) == 1) return IN6_IS_ADDR_MULTICAST(&parsed6);
     return inet_pton(AF_INET, address.c_str(), &parsed) == 1 && IN_MULTICAST(ntohl(parsed.s_addr));
 }
 
@@ -123,7 +126,7 @@ static bool ParseLine(const WireCapture& capture, const std::string& line, WireP
     // "any" sees a multicast datagram leave on its link and arrive again (on
     // the link itself and on its peer); the one going out counts.
     const int outgoing = 4;
-    packet->Destination = f[2];
+    packet->Destination = f[2].empty() ? f[33] : f[2];
     if (IsMulticast(packet->Destination) && Number(f[1]) != outgoing) return false;
     double epoch = strtod(f[0].c_str(), nullptr);
     packet->MonotonicNs = (int64_t)(epoch * 1e9) - capture.RealtimeMinusMonotonicNs;

@@ -19,8 +19,8 @@
 
 struct WirePacket
 {
-    int64_t MonotonicNs; // the kernel's time stamp, on CLOCK_MONOTONIC
-    std::string Destination;
+    int64_t MonotonicNs;     // the kernel's time stamp, on CLOCK_MONOTONIC
+    std::string Destination; // IPv4 or IPv6
     int DestinationPort;
     bool Marker;
     int MarkerNumber;

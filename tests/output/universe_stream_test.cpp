@@ -1,6 +1,7 @@
 // A universe's stream as a table of times: never faster than DMX512 refreshes
 // its slots, three more copies of unchanged slots, then a keep-alive every
-// 0.9 s; and the lines of a failing destination, one each way.
+// 0.9 s; and the addresses of a destination as they fail: moving on, one
+// line each way.
 #include "output/universe_stream.h"
 
 #include <gtest/gtest.h>
@@ -125,21 +126,77 @@ TEST(UniverseStream, ADifferentSlotCountIsAChange)
     EXPECT_TRUE(UniverseSendsNow(&stream, slots, 183, 0.5));
 }
 
-TEST(DestinationHealth, OneLineWhenFailingStartsAndOneAfterThreeSendsInARow)
+// One address: one line when it starts failing, one after three sends in a
+// row that worked.
+TEST(AddressRota, OneAddressCostsOneLineWhenFailingStartsAndOneAfterThreeSendsInARow)
 {
     struct Step
     {
         bool Sent;
-        HealthChange Change;
+        RotaChange Change;
     } steps[] = {
-        {true, HealthChange_None},  {false, HealthChange_Failing},  // nothing listens
-        {true, HealthChange_None},  {false, HealthChange_None},     // a refused send every other
-        {true, HealthChange_None},  {true, HealthChange_None},      //
-        {false, HealthChange_None}, {true, HealthChange_None},      //
-        {true, HealthChange_None},  {true, HealthChange_Recovered}, // three in a row
-        {true, HealthChange_None},  {false, HealthChange_Failing},
+        {true, RotaChange_None},  {false, RotaChange_Failing},  // nothing listens
+        {true, RotaChange_None},  {false, RotaChange_None},     // a refused send every other
+        {true, RotaChange_None},  {true, RotaChange_None},      //
+        {false, RotaChange_None}, {true, RotaChange_None},      //
+        {true, RotaChange_None},  {true, RotaChange_Recovered}, // three in a row
+        {true, RotaChange_None},  {false, RotaChange_Failing},
     };
-    DestinationHealth health = {};
+    AddressRota rota;
+    StartAddressRota(&rota, 1);
     for (size_t i = 0; i < ArrayCount(steps); i += 1)
-        EXPECT_EQ(NoteSendOutcome(&health, steps[i].Sent), steps[i].Change) << "send " << i;
+    {
+        EXPECT_EQ(NoteRotaOutcome(&rota, steps[i].Sent), steps[i].Change) << "send " << i;
+        EXPECT_EQ(rota.Current, 0);
+    }
+}
+
+// Several addresses: a failure moves on to the next, in the resolver's order,
+// and the output stays with one that takes its packets; once every address
+// has failed, one line, then the addresses in turn without a line until one
+// takes three sends in a row.
+TEST(AddressRota, AFailureMovesOnAndEveryAddressFailingIsOneLine)
+{
+    struct Step
+    {
+        bool Sent;
+        RotaChange Change;
+        s32 CurrentAfter;
+    } steps[] = {
+        // ::1, then 127.0.0.1, then 10.0.0.1: nothing listens on the first.
+        {true, RotaChange_None, 0},
+        {false, RotaChange_MovedOn, 1},
+        // The second takes its packets: the output stays.
+        {true, RotaChange_None, 1},
+        {true, RotaChange_None, 1},
+        {true, RotaChange_None, 1},
+        {true, RotaChange_None, 1},
+        // Its receiver goes: on to the third, which refuses too, and the
+        // first again: every address has failed since one took its packets.
+        {false, RotaChange_MovedOn, 2},
+        {true, RotaChange_None, 2},
+        {false, RotaChange_MovedOn, 0},
+        {false, RotaChange_Failing, 1},
+        // In turn, without a line, while they fail.
+        {true, RotaChange_None, 1},
+        {false, RotaChange_None, 2},
+        {false, RotaChange_None, 0},
+        {true, RotaChange_None, 0},
+        {true, RotaChange_None, 0},
+        {false, RotaChange_None, 1},
+        // The second takes three in a row: one line, and it stays.
+        {true, RotaChange_None, 1},
+        {true, RotaChange_None, 1},
+        {true, RotaChange_Recovered, 1},
+        {true, RotaChange_None, 1},
+        // A failure later moves on again with its own line.
+        {false, RotaChange_MovedOn, 2},
+    };
+    AddressRota rota;
+    StartAddressRota(&rota, 3);
+    for (size_t i = 0; i < ArrayCount(steps); i += 1)
+    {
+        EXPECT_EQ(NoteRotaOutcome(&rota, steps[i].Sent), steps[i].Change) << "send " << i;
+        EXPECT_EQ(rota.Current, steps[i].CurrentAfter) << "send " << i;
+    }
 }

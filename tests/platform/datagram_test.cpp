@@ -1,7 +1,8 @@
 // The POSIX datagram sender on real sockets, in a network namespace that the
-// test makes for itself (only its loopback exists there): datagrams arrive
-// whole, unicast sockets are connected so that a refusal comes back, a
-// multicast group needs a route, and a send never waits.
+// test makes for itself (only its loopback exists there): a name keeps every
+// address it resolves to, datagrams arrive whole, unicast sockets are
+// connected so that a refusal comes back, a multicast group needs a route,
+// and a send never waits.
 #include "platform/platform.h"
 #include "tools/testing/private_network.h"
 
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,8 +79,97 @@ static DatagramDestination Resolved(const char* host, u16 port)
 {
     DatagramDestination destination;
     char problem[256] = "";
-    EXPECT_TRUE(ResolveDatagramHost(host, port, false, &destination, problem, sizeof(problem))) << problem;
+    s32 count = 0;
+    EXPECT_EQ(
+        ResolveDatagramHost(host, port, AddressFamilies_Any, false, &destination, 1, &count, problem, sizeof(problem)),
+        ResolveResult_Resolved)
+        << problem;
+    EXPECT_EQ(count, 1);
     return destination;
+}
+
+// The hosts file of the test's own while it lasts (private_network.h).
+struct PrivateHosts
+{
+    char Why[256] = "";
+    bool Made;
+    explicit PrivateHosts(const char* text) : Made(UsePrivateHostsFile(text, Why, sizeof(Why))) {}
+    ~PrivateHosts() { EndPrivateHostsFile(); }
+};
+
+// The numeric addresses that getaddrinfo gives for `host`, in its order,
+// each once.
+static std::vector<std::string> ResolverOrder(const char* host)
+{
+    addrinfo hints = {};
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    addrinfo* found = nullptr;
+    std::vector<std::string> order;
+    if (getaddrinfo(host, "5568", &hints, &found) != 0) return order;
+    for (const addrinfo* a = found; a; a = a->ai_next)
+    {
+        char text[NI_MAXHOST];
+        getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof(text), nullptr, 0, NI_NUMERICHOST);
+        if (std::find(order.begin(), order.end(), text) == order.end()) order.push_back(text);
+    }
+    freeaddrinfo(found);
+    return order;
+}
+
+static std::vector<std::string> Texts(const DatagramDestination* destinations, s32 count)
+{
+    std::vector<std::string> texts;
+    for (s32 i = 0; i < count; i += 1) texts.push_back(destinations[i].Text);
+    return texts;
+}
+
+// A name of several addresses keeps each of them once, in the resolver's
+// order; for IPv4 only, its IPv4 ones; a host with no IPv4 address at all is
+// told apart from one that does not resolve.
+TEST(Datagrams, EveryAddressOfANameIsKeptInTheResolversOrder)
+{
+    ENTER_PRIVATE_NETWORK();
+    PrivateHosts hosts("127.0.0.1 several.test\n::1 several.test\n192.0.2.9 several.test\n"
+                       "127.0.0.1 several.test\n::1 only6.test\n");
+    if (!hosts.Made) GTEST_SKIP() << hosts.Why;
+    std::vector<std::string> order = ResolverOrder("several.test");
+    ASSERT_EQ(order.size(), 3u) << "the hosts file of the test's own";
+    std::vector<std::string> ipv4;
+    for (const std::string& text : order)
+        if (text.find(':') == std::string::npos) ipv4.push_back(text);
+
+    DatagramDestination found[HostAddressCapacity];
+    s32 count = 0;
+    char problem[256] = "";
+    ASSERT_EQ(ResolveDatagramHost("several.test", 5568, AddressFamilies_Any, false, found, HostAddressCapacity, &count,
+                                  problem, sizeof(problem)),
+              ResolveResult_Resolved)
+        << problem;
+    EXPECT_EQ(Texts(found, count), order);
+    for (s32 i = 0; i < count; i += 1) EXPECT_EQ(found[i].Socket, -1);
+    ASSERT_EQ(ResolveDatagramHost("several.test", 6454, AddressFamilies_Ipv4Only, true, found, HostAddressCapacity,
+                                  &count, problem, sizeof(problem)),
+              ResolveResult_Resolved);
+    EXPECT_EQ(Texts(found, count), ipv4);
+    EXPECT_TRUE(found[0].AllowBroadcast);
+    ASSERT_EQ(ResolveDatagramHost("several.test", 5568, AddressFamilies_Any, false, found, 2, &count, problem,
+                                  sizeof(problem)),
+              ResolveResult_Resolved);
+    EXPECT_EQ(Texts(found, count), std::vector<std::string>(order.begin(), order.begin() + 2)) << "the first two";
+
+    for (const char* host : {"only6.test", "::1"})
+    {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(ResolveDatagramHost(host, 6454, AddressFamilies_Ipv4Only, true, found, HostAddressCapacity, &count,
+                                      problem, sizeof(problem)),
+                  ResolveResult_NotIpv4);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(ResolveDatagramHost(host, 5568, AddressFamilies_Any, false, found, HostAddressCapacity, &count,
+                                      problem, sizeof(problem)),
+                  ResolveResult_Resolved);
+        EXPECT_EQ(Texts(found, count), std::vector<std::string>{"::1"});
+    }
 }
 
 TEST(Datagrams, AUnicastDatagramArrivesWholeFromAConnectedNonBlockingSocket)
@@ -134,6 +225,8 @@ TEST(Datagrams, ARefusalComesBackOnALaterSend)
     EXPECT_EQ(results[0], DatagramResult_Sent);
     EXPECT_EQ(results[1], DatagramResult_Failed);
     EXPECT_EQ(refused, 3) << "every other send";
+    EXPECT_TRUE(NetworkErrorIsRefusal(ECONNREFUSED));
+    EXPECT_FALSE(NetworkErrorIsRefusal(ENETUNREACH));
     char words[128];
     DescribeNetworkError(ECONNREFUSED, words, sizeof(words));
     EXPECT_STREQ(words, strerror(ECONNREFUSED));
@@ -154,7 +247,13 @@ TEST(Datagrams, AMulticastGroupIsReachedThroughItsRoute)
     EXPECT_EQ(SendDatagram(&destination, packet.data(), (u32)packet.size(), &error), DatagramResult_Failed);
     EXPECT_EQ(error, ENETUNREACH);
 
+    // The route is the test's own: the namespace lives as long as the
+    // process, which may run the test again.
     ASSERT_TRUE(AddLoopbackMulticastRoute());
+    struct RouteTakenAway
+    {
+        ~RouteTakenAway() { EXPECT_TRUE(RemoveLoopbackMulticastRoute()); }
+    } takenAway;
     Listener member;
     ASSERT_TRUE(member.Listen(AF_INET, "0.0.0.0", 5568));
     ip_mreq join = {};
@@ -181,6 +280,10 @@ TEST(Datagrams, AHostThatDoesNotResolveIsRefusedInTheResolversWords)
     ASSERT_NE(failure, 0);
     DatagramDestination destination;
     char problem[256] = "";
-    EXPECT_FALSE(ResolveDatagramHost("no-such-host.invalid", 5568, false, &destination, problem, sizeof(problem)));
+    s32 count = -1;
+    EXPECT_EQ(ResolveDatagramHost("no-such-host.invalid", 5568, AddressFamilies_Any, false, &destination, 1, &count,
+                                  problem, sizeof(problem)),
+              ResolveResult_Failed);
+    EXPECT_EQ(count, 0);
     EXPECT_STREQ(problem, gai_strerror(failure));
 }

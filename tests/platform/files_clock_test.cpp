@@ -169,6 +169,43 @@ TEST_F(FileReading, EveryReadThatGivesNothingSaysWhy)
     FreeFileContents(&read);
 }
 
+// A read with a limit of its own refuses a larger file before taking a block
+// for it, and says what the limit is.
+TEST_F(FileReading, AReadWithALimitRefusesLargerFilesAndNamesTheLimit)
+{
+    std::string four = Write("four.bin", "four");
+    FileContents fits = ReadEntireFileUpTo(four.c_str(), 4);
+    EXPECT_EQ(fits.Size, 4u);
+    FreeFileContents(&fits);
+
+    struct Case
+    {
+        u32 Limit;
+        u64 Size;
+        const char* Words;
+    };
+    const Case cases[] = {
+        {3, 4, "too large (more than 3 bytes)"},
+        {256u << 20, (256ull << 20) + 1, "too large (more than 256 MiB)"},
+    };
+    std::string sparse = Write("sparse.bin", "");
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(truncate(sparse.c_str(), (off_t)c.Size), 0);
+        FileContents refused = ReadEntireFileUpTo(sparse.c_str(), c.Limit);
+        EXPECT_EQ(refused.Size, 0u);
+        EXPECT_EQ(refused.Data, nullptr);
+        EXPECT_EQ(refused.Problem, FileProblem_TooLarge);
+        char words[300];
+        EXPECT_STREQ(DescribeFileProblem(&refused, words, sizeof(words)), c.Words);
+    }
+    // The limit is the reader's own: the same file reads without one.
+    ASSERT_EQ(truncate(sparse.c_str(), 4), 0);
+    FileContents whole = ReadEntireFile(sparse.c_str());
+    EXPECT_EQ(whole.Size, 4u);
+    FreeFileContents(&whole);
+}
+
 TEST(ProgramPath, DataRootIsBesideTheExecutableFolder)
 {
     char executable[PATH_MAX] = {};

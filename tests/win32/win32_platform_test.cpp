@@ -497,8 +497,16 @@ TEST(Win32Console, TheLineShowsTheCharacterTypedOnARealConsole)
 {
     // One console for the process, made at the first run of the test: under
     // Wine, freeing a console made here loses the test's own output after it.
+    // Made again when it is gone: the Ctrl+C test frees the process's console
+    // when the binary runs its tests again.
     HANDLE savedOut = GetStdHandle(STD_OUTPUT_HANDLE);
     static HANDLE console = INVALID_HANDLE_VALUE;
+    CONSOLE_SCREEN_BUFFER_INFO still = {};
+    if (console != INVALID_HANDLE_VALUE && !GetConsoleScreenBufferInfo(console, &still))
+    {
+        CloseHandle(console);
+        console = INVALID_HANDLE_VALUE;
+    }
     if (console == INVALID_HANDLE_VALUE)
     {
         FreeConsole();
@@ -605,6 +613,12 @@ TEST_F(Win32Files, EveryReadThatGivesNothingSaysWhy)
     ASSERT_GT(GetTempPathA(sizeof(folder), folder), 0u);
     std::string missing = std::string(folder) + "lumarind-no-such-file.otf";
     Write("", 0);
+    // A pipe with its server waiting, as a FIFO is under Wine: it opens, but
+    // has no size to read, and is not an empty file.
+    const char pipeName[] = "\\\\.\\pipe\\lumarind-font-pipe";
+    HANDLE server =
+        CreateNamedPipeA(pipeName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
     struct Case
     {
         std::string Path;
@@ -616,6 +630,8 @@ TEST_F(Win32Files, EveryReadThatGivesNothingSaysWhy)
         {missing, FileProblem_NotFound, "file not found"},
         {folder, FileProblem_NotRegular, "not a regular file"},
         {Path, FileProblem_Empty, "empty file"},
+        {pipeName, FileProblem_NotRegular, "not a regular file"},
+        {"NUL", FileProblem_NotRegular, "not a regular file"}, // a device
     };
     for (const Case& c : cases)
     {
@@ -625,6 +641,7 @@ TEST_F(Win32Files, EveryReadThatGivesNothingSaysWhy)
         char words[300];
         EXPECT_STREQ(DescribeFileProblem(&contents, words, sizeof(words)), c.Words) << c.Path;
     }
+    CloseHandle(server);
 
     // Held by a writer that shares it for reading only: the system's own
     // words, without their full stop and line end.
@@ -791,7 +808,11 @@ TEST(Win32Datagrams, ADatagramArrivesWholeFromANonBlockingSocket)
     REQUIRE_PRIVATE_NETWORK();
     DatagramDestination destination;
     char problem[256] = "";
-    ASSERT_TRUE(ResolveDatagramHost("127.0.0.1", 5568, false, &destination, problem, sizeof(problem))) << problem;
+    s32 count = 0;
+    ASSERT_EQ(ResolveDatagramHost("127.0.0.1", 5568, AddressFamilies_Any, false, &destination, 1, &count, problem,
+                                  sizeof(problem)),
+              ResolveResult_Resolved)
+        << problem;
     EXPECT_STREQ(destination.Text, "127.0.0.1");
     SOCKET listener = ListenOnLoopback(5568);
     u8 packet[638];
@@ -829,7 +850,11 @@ TEST(Win32Datagrams, ARefusalComesBackOnALaterSend)
     REQUIRE_PRIVATE_NETWORK();
     DatagramDestination destination;
     char problem[256] = "";
-    ASSERT_TRUE(ResolveDatagramHost("127.0.0.1", 5570, false, &destination, problem, sizeof(problem))) << problem;
+    s32 count = 0;
+    ASSERT_EQ(ResolveDatagramHost("127.0.0.1", 5570, AddressFamilies_Any, false, &destination, 1, &count, problem,
+                                  sizeof(problem)),
+              ResolveResult_Resolved)
+        << problem;
     u8 packet[200] = {};
     s32 failures = 0, error = 0, lastError = 0;
     for (int i = 0; i < 6; i += 1)
@@ -840,6 +865,8 @@ TEST(Win32Datagrams, ARefusalComesBackOnALaterSend)
     }
     EXPECT_GE(failures, 1);
     EXPECT_TRUE(lastError == WSAECONNRESET || lastError == WSAECONNREFUSED) << lastError;
+    EXPECT_TRUE(NetworkErrorIsRefusal(lastError)) << "a refusal is said to be one, as the output's lines say";
+    EXPECT_FALSE(NetworkErrorIsRefusal(WSAENETUNREACH));
     char words[256] = "";
     DescribeNetworkError(lastError, words, sizeof(words));
     EXPECT_GT(strlen(words), 5u) << words;
@@ -866,11 +893,41 @@ TEST(Win32Datagrams, AGroupWithoutARouteIsUnreachable)
     CloseDatagramDestination(&destination);
 }
 
+// For IPv4 only, an IPv6 address is told apart from a host that does not
+// resolve; the IPv4 addresses of a name are kept.
+TEST(Win32Datagrams, IPv4OnlyKeepsTheIpv4AddressesAndRefusesAnIpv6One)
+{
+    DatagramDestination found[HostAddressCapacity];
+    s32 count = -1;
+    char problem[256] = "";
+    EXPECT_EQ(ResolveDatagramHost("::1", 6454, AddressFamilies_Ipv4Only, true, found, HostAddressCapacity, &count,
+                                  problem, sizeof(problem)),
+              ResolveResult_NotIpv4);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(ResolveDatagramHost("::1", 5568, AddressFamilies_Any, false, found, HostAddressCapacity, &count, problem,
+                                  sizeof(problem)),
+              ResolveResult_Resolved)
+        << problem;
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(found[0].Text, "::1");
+    ASSERT_EQ(ResolveDatagramHost("localhost", 6454, AddressFamilies_Ipv4Only, true, found, HostAddressCapacity, &count,
+                                  problem, sizeof(problem)),
+              ResolveResult_Resolved)
+        << problem;
+    ASSERT_GE(count, 1);
+    for (s32 i = 0; i < count; i += 1) EXPECT_EQ(strchr(found[i].Text, ':'), nullptr) << found[i].Text;
+    EXPECT_TRUE(found[0].AllowBroadcast);
+}
+
 TEST(Win32Datagrams, AHostThatDoesNotResolveIsRefusedInTheSystemsWords)
 {
     DatagramDestination destination;
     char problem[256] = "";
-    EXPECT_FALSE(ResolveDatagramHost("no-such-host.invalid", 5568, false, &destination, problem, sizeof(problem)));
+    s32 count = -1;
+    EXPECT_EQ(ResolveDatagramHost("no-such-host.invalid", 5568, AddressFamilies_Any, false, &destination, 1, &count,
+                                  problem, sizeof(problem)),
+              ResolveResult_Failed);
+    EXPECT_EQ(count, 0);
     EXPECT_GT(strlen(problem), 5u) << problem;
     EXPECT_EQ(strchr(problem, '\n'), nullptr) << problem;
 }

@@ -5,6 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#if LUMARIND_CAPTURE_DAMAGE
+#include <X11/extensions/Xdamage.h>
+#endif
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -121,6 +124,47 @@ static bool ImageShowsDrawing(const CaptureImage& image)
 
 static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+//~ Frames
+
+#if LUMARIND_CAPTURE_DAMAGE
+static int DamageEventBase;
+
+static Bool IsOwnDamageReport(Display* display, XEvent* event, XPointer session)
+{
+    (void)display;
+    return event->type == DamageEventBase + XDamageNotify &&
+           ((XDamageNotifyEvent*)event)->damage == ((CaptureSession*)session)->Damage;
+}
+
+// Takes the reports of the session's own damage record that have come in
+// (another watch on the same connection keeps its own); true when there was
+// one.
+static bool DropDamageReports(CaptureSession* session)
+{
+    XSync(session->Display, False);
+    bool any = false;
+    XEvent event;
+    while (XCheckIfEvent(session->Display, &event, IsOwnDamageReport, (XPointer)session)) any = true;
+    return any;
+}
+#endif
+
+// From now on the server reports every drawing into the window: one report
+// whenever the window's damage goes from none to some, which the frame wait
+// takes back after each frame.
+static void WatchFrames(CaptureSession* session)
+{
+#if LUMARIND_CAPTURE_DAMAGE
+    int errorBase = 0;
+    if (!XDamageQueryExtension(session->Display, &DamageEventBase, &errorBase)) return;
+    session->Damage =
+        XDamageCreate(session->Display, TestXClientArea(session->Display, session->Window), XDamageReportNonEmpty);
+    XSync(session->Display, False);
+#else
+    (void)session;
+#endif
+}
+
 bool StartCapture(CaptureSession* session, const CaptureOptions& options)
 {
     *session = CaptureSession{};
@@ -205,9 +249,9 @@ bool StartCapture(CaptureSession* session, const CaptureOptions& options)
         else fprintf(stderr, "lumarind-capture: the window \"%s\" shows no drawing\n", name);
         return false;
     }
+    WatchFrames(session);
     // A few frames more, so that the first frame's special values are gone;
-    // whether the content changes meanwhile tells whether input can wait for
-    // frames.
+    // whether frames come meanwhile tells whether input can wait for them.
     session->Animated = CaptureWaitForFrames(session, 2, options.RedrawsByItself ? timeout : 300);
     if (options.RedrawsByItself && !session->Animated)
     {
@@ -241,6 +285,9 @@ int CloseCapture(CaptureSession* session, int timeoutMilliseconds)
 void EndCapture(CaptureSession* session)
 {
     KillProgram(session);
+#if LUMARIND_CAPTURE_DAMAGE
+    if (session->Display && session->Damage) XDamageDestroy(session->Display, session->Damage);
+#endif
     // Before the server goes: Xlib ends the process when its server vanishes.
     TestXCloseDisplay(session->Display);
     session->Display = nullptr;
@@ -428,6 +475,26 @@ bool CaptureWaitForFrames(CaptureSession* session, int frames, int timeoutMillis
 {
     if (!session->Display || !session->Window) return false;
     long long end = MonotonicMilliseconds() + timeoutMilliseconds;
+#if LUMARIND_CAPTURE_DAMAGE
+    if (session->Damage)
+    {
+        // What was drawn before the call does not count: the reports already
+        // on their way are dropped, then the damage is taken back. In the
+        // other order a frame drawn between the two would leave damage behind
+        // whose report was dropped, and no report would ever come again.
+        DropDamageReports(session);
+        XDamageSubtract(session->Display, session->Damage, None, None);
+        int drawn = 0;
+        while (drawn < frames && MonotonicMilliseconds() < end && !ReapChild(session, false))
+        {
+            CaptureWait(2);
+            if (!DropDamageReports(session)) continue;
+            drawn += 1;
+            XDamageSubtract(session->Display, session->Damage, None, None);
+        }
+        return drawn >= frames;
+    }
+#endif
     XImage* last = ReadRawWindow(session);
     int changes = 0;
     while (last && changes < frames && MonotonicMilliseconds() < end && !ReapChild(session, false))

@@ -61,8 +61,9 @@ struct CaptureSession
     int Signal;   // the signal that ended it, 0 when it exited
     char* Output; // filled by CaptureOutput / CaptureErrors, freed by EndCapture
     char* Errors;
-    bool Animated;   // the program redraws by itself: input waits for its frames
-    bool HadDisplay; // DISPLAY as it was before the session, restored at its end
+    bool Animated;        // the program redraws by itself: input waits for its frames
+    unsigned long Damage; // the server's damage record of the window (0: none), which counts its frames
+    bool HadDisplay;      // DISPLAY as it was before the session, restored at its end
     char SavedDisplay[64];
     char Program[256]; // for the lines that say how it ended
 };
@@ -87,9 +88,12 @@ void EndCapture(CaptureSession* session);
 bool CaptureIsRunning(CaptureSession* session);
 bool CaptureClientSize(CaptureSession* session, int* width, int* height);
 
-// Waits until the window's content has changed `frames` times: for a program
-// that redraws every frame, two changes mean that a whole frame has run after
-// the call began. False after `timeoutMilliseconds` without them.
+// Waits until the program has drawn `frames` frames into its window: two
+// mean that a whole frame has run after the call began. A frame is a damage
+// report of the X server on the window, whether the picture changed or not
+// (a sculpture that stands still draws the same picture every frame); on a
+// server without DAMAGE, a change of the window's content. False after
+// `timeoutMilliseconds` without them.
 bool CaptureWaitForFrames(CaptureSession* session, int frames = 2, int timeoutMilliseconds = 2000);
 
 // Input, in program coordinates (see above). For a program that redraws by

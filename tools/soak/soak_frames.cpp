@@ -47,7 +47,7 @@ void WatchFrames(SoakTarget* target)
         XNextEvent(display, &event);
         if (event.type != watch->EventBase + XDamageNotify) continue;
         XDamageNotifyEvent* damage = (XDamageNotifyEvent*)&event;
-        if (damage->drawable != watch->Drawable) continue;
+        if (damage->damage != watch->Damage) continue; // the capture session's own, say
         unsigned long stamp = damage->timestamp;
         if (watch->HaveFrame && stamp - watch->LastFrameStamp < 3) continue;
         // Time stamps are the server's own, so a slow reader measures no gap.

@@ -1,5 +1,6 @@
 // The private network namespace: unshare(CLONE_NEWNET), the loopback brought
-// up with SIOCSIFFLAGS and the multicast route added over rtnetlink.
+// up with SIOCSIFFLAGS and the multicast route added over rtnetlink; the
+// private hosts file: unshare(CLONE_NEWNS) and a bind mount.
 #include "tools/testing/private_network.h"
 
 #include <arpa/inet.h>
@@ -8,9 +9,11 @@
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,7 +58,9 @@ static void AddAttribute(nlmsghdr* message, unsigned short type, const void* dat
     message->nlmsg_len = NLMSG_ALIGN(message->nlmsg_len) + RTA_ALIGN(attribute->rta_len);
 }
 
-bool AddLoopbackMulticastRoute()
+// Adds (RTM_NEWROUTE) or deletes (RTM_DELROUTE) the route of 239.0.0.0/8 over
+// the loopback, and waits for the kernel's answer.
+static bool ChangeLoopbackMulticastRoute(unsigned short change)
 {
     int link = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (link < 0) return false;
@@ -66,8 +71,9 @@ bool AddLoopbackMulticastRoute()
         char Attributes[64];
     } request = {};
     request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
-    request.Header.nlmsg_type = RTM_NEWROUTE;
-    request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_CREATE | NLM_F_REPLACE | NLM_F_ACK;
+    request.Header.nlmsg_type = change;
+    request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+    if (change == RTM_NEWROUTE) request.Header.nlmsg_flags |= NLM_F_CREATE | NLM_F_REPLACE;
     request.Route.rtm_family = AF_INET;
     request.Route.rtm_dst_len = 8;
     request.Route.rtm_table = RT_TABLE_MAIN;
@@ -93,4 +99,54 @@ bool AddLoopbackMulticastRoute()
            ((const nlmsgerr*)NLMSG_DATA(reply))->error == 0;
     close(link);
     return done;
+}
+
+bool AddLoopbackMulticastRoute() { return ChangeLoopbackMulticastRoute(RTM_NEWROUTE); }
+bool RemoveLoopbackMulticastRoute() { return ChangeLoopbackMulticastRoute(RTM_DELROUTE); }
+
+static char HostsFilePath[64];
+
+bool UsePrivateHostsFile(const char* text, char* why, int whySize)
+{
+    static int state; // 0 not tried, 1 in a mount namespace of its own, -1 failed
+    static char reason[200];
+    if (state == 0)
+    {
+        state = -1;
+        // Private first: a mount made under a shared / would reach the
+        // machine's own namespace.
+        if (unshare(CLONE_NEWNS) != 0)
+            snprintf(reason, sizeof(reason), "cannot make a mount namespace of its own (unshare: %s)", strerror(errno));
+        else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            snprintf(reason, sizeof(reason), "cannot make its mounts private (%s)", strerror(errno));
+        else state = 1;
+    }
+    if (state != 1)
+    {
+        snprintf(why, (size_t)whySize, "%s", reason);
+        return false;
+    }
+    EndPrivateHostsFile();
+    snprintf(HostsFilePath, sizeof(HostsFilePath), "/tmp/lumarind-hosts-XXXXXX");
+    int file = mkstemp(HostsFilePath);
+    size_t length = strlen(text);
+    bool written = file >= 0 && write(file, text, length) == (ssize_t)length;
+    if (file >= 0) close(file);
+    if (!written || mount(HostsFilePath, "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+    {
+        snprintf(why, (size_t)whySize, "cannot put a hosts file of its own over /etc/hosts (%s)", strerror(errno));
+        if (file >= 0) unlink(HostsFilePath);
+        HostsFilePath[0] = 0;
+        return false;
+    }
+    snprintf(why, (size_t)whySize, "%s", "");
+    return true;
+}
+
+void EndPrivateHostsFile()
+{
+    if (!HostsFilePath[0]) return;
+    umount2("/etc/hosts", MNT_DETACH);
+    unlink(HostsFilePath);
+    HostsFilePath[0] = 0;
 }
