@@ -21,10 +21,17 @@ static u64 PositionBytes(u64 squares) { return squares * VerticesPerSquare * Flo
 static u64 ColorBytes(u64 squares) { return squares * VerticesPerSquare * FloatsPerColor * sizeof(f32); }
 static u64 PaddedBytes(u64 bytes) { return bytes + SculptureDrawingAlignment - 1; }
 
-u64 SculptureDrawingSize(s32 nodeCount, s32 lightCount)
+static s32 SquaresADraw(u64 squares, s32 most)
+{
+    Invariant(most > 0, "a draw of no squares");
+    return squares < (u64)most ? (s32)squares : most;
+}
+
+u64 SculptureDrawingSize(s32 nodeCount, s32 lightCount, s32 squaresADraw)
 {
     u64 squares = (u64)nodeCount + (u64)lightCount;
-    return PaddedBytes(PositionBytes(squares)) + PaddedBytes(ColorBytes(squares));
+    u64 run = (u64)SquaresADraw(squares, squaresADraw);
+    return PaddedBytes(PositionBytes(squares)) + PaddedBytes(ColorBytes(run));
 }
 
 // Arena blocks start anywhere; the arrays start on the alignment boundary.
@@ -49,17 +56,18 @@ static void WriteSquareColor(f32* colors, s32 square, vec4 color)
     }
 }
 
-void InitSculptureDrawing(SculptureDrawing* drawing, const Sculpture* sculpture, MemoryArena* arena)
+void InitSculptureDrawing(SculptureDrawing* drawing, const Sculpture* sculpture, MemoryArena* arena,
+                          s32 squaresADraw)
 {
     Invariant(sculpture->NodeCount >= 0 && sculpture->LightCount >= 0, "negative count");
     u64 squares = (u64)sculpture->NodeCount + (u64)sculpture->LightCount;
     Invariant(squares <= MostSquares, "more squares than one draw can take");
     drawing->NodeCount = sculpture->NodeCount;
     drawing->LightCount = sculpture->LightCount;
+    drawing->SquaresADraw = SquaresADraw(squares, squaresADraw);
     drawing->Positions = (f32*)PushAligned(arena, PositionBytes(squares));
-    drawing->Colors = (f32*)PushAligned(arena, ColorBytes(squares));
+    drawing->Colors = (f32*)PushAligned(arena, ColorBytes((u64)drawing->SquaresADraw));
     drawing->PositionsFilled = 0;
-    for (s32 node = 0; node < drawing->NodeCount; ++node) WriteSquareColor(drawing->Colors, node, NodeColor);
 }
 
 // The two triangles of the square around position, as DrawQuad3D sends
@@ -88,11 +96,16 @@ static void FillPositions(SculptureDrawing* drawing, const Sculpture* sculpture)
     drawing->PositionsFilled = 1;
 }
 
-static void FillLightColors(SculptureDrawing* drawing, const Sculpture* sculpture)
+// The colours of squares first to first + count - 1, into the colour array
+// from its start.
+static void FillColors(SculptureDrawing* drawing, const Sculpture* sculpture, s32 first, s32 count)
 {
-    s32 first = sculpture->NodeCount;
-    for (s32 light = 0; light < sculpture->LightCount; ++light)
-        WriteSquareColor(drawing->Colors, first + light, sculpture->Lights[light].Color);
+    for (s32 k = 0; k < count; ++k)
+    {
+        s32 square = first + k;
+        vec4 color = square < sculpture->NodeCount ? NodeColor : sculpture->Lights[square - sculpture->NodeCount].Color;
+        WriteSquareColor(drawing->Colors, k, color);
+    }
 }
 
 void DrawSculpture(SculptureDrawing* drawing, const Sculpture* sculpture, b32 positionsMoved)
@@ -100,7 +113,6 @@ void DrawSculpture(SculptureDrawing* drawing, const Sculpture* sculpture, b32 po
     Invariant(sculpture->NodeCount == drawing->NodeCount && sculpture->LightCount == drawing->LightCount,
               "drawing set up for another sculpture");
     if (positionsMoved || !drawing->PositionsFilled) FillPositions(drawing, sculpture);
-    FillLightColors(drawing, sculpture);
 
     glDisable(GL_TEXTURE_2D);
     s32 squares = sculpture->NodeCount + sculpture->LightCount;
@@ -108,14 +120,23 @@ void DrawSculpture(SculptureDrawing* drawing, const Sculpture* sculpture, b32 po
     {
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(FloatsPerPosition, GL_FLOAT, 0, drawing->Positions);
         glColorPointer(FloatsPerColor, GL_FLOAT, 0, drawing->Colors);
-        glDrawArrays(GL_TRIANGLES, 0, squares * VerticesPerSquare);
+        s32 count = 0;
+        for (s32 first = 0; first < squares; first += count)
+        {
+            count = squares - first < drawing->SquaresADraw ? squares - first : drawing->SquaresADraw;
+            // A draw from client arrays reads them before it returns, so the
+            // colours can be written over for the next run.
+            FillColors(drawing, sculpture, first, count);
+            glVertexPointer(FloatsPerPosition, GL_FLOAT, 0,
+                            drawing->Positions + (size_t)first * VerticesPerSquare * FloatsPerPosition);
+            glDrawArrays(GL_TRIANGLES, 0, count * VerticesPerSquare);
+        }
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         // A draw from a colour array leaves the current colour undefined;
         // the drawing after may rely on the last square's, as before.
-        const f32* last = drawing->Colors + (size_t)(squares - 1) * VerticesPerSquare * FloatsPerColor;
+        const f32* last = drawing->Colors + (size_t)(count - 1) * VerticesPerSquare * FloatsPerColor;
         glColor4f(last[0], last[1], last[2], last[3]);
     }
     // The text drawing that follows relies on texturing being on.

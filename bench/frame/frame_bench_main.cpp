@@ -454,7 +454,9 @@ struct CellSpec
     b32 Launches[Subject_Count]; // which programs run
     b32 Profile;
     b32 Noop;
-    b32 Sends; // the program sends to the receivers
+    b32 Sends;       // the program sends to the receivers
+    b32 ShareIsGoal;  // the cube: its own code's share has a goal
+    b32 PeriodIsGoal; // up to 30,000 lights the 60 fps of the floor are a goal
 };
 
 struct CellResult
@@ -543,7 +545,7 @@ static void PrintLargestShares(const f64* program, const f64* minimal, const cha
     printf(format, program[second] - minimal[second]);
 }
 
-static void PrintSummary(b32 paired, b32 sends)
+static void PrintSummary(b32 paired, b32 sends, b32 periodIsGoal)
 {
     printf("\nMedian of %u runs               %8s%s\n", Cell.Runs, SubjectNames[Lead],
            paired ? "    minimal   lumarind vs minimal" : "");
@@ -553,7 +555,8 @@ static void PrintSummary(b32 paired, b32 sends)
     if (paired)
     {
         f64 period = MedianOfComparison(&Comparison::PeriodDifferenceMs);
-        printf("   %+9.3f ms     goal within 0.2 ms: %s", period, period <= 0.2 && period >= -0.2 ? "met" : "MISSED");
+        printf("   %+9.3f ms", period);
+        if (periodIsGoal) printf("     goal within 0.2 ms: %s", period <= 0.2 && period >= -0.2 ? "met" : "MISSED");
     }
     printf("\n");
     PrintSummaryLine("frame's own length (ms)", paired, &FrameFigures::WorkMs, " %10.3f");
@@ -619,7 +622,7 @@ static const char* OwnShareNote(const ProfileFigures& program)
 
 // Where the CPU goes in the profiled launches, with the goal on the
 // program's own share.
-static void PrintProfile(u32 frames)
+static void PrintProfile(u32 frames, b32 shareIsGoal)
 {
     const ProfileFigures& program = Cell.Profiles[Subject_Program];
     const ProfileFigures& minimal = Cell.Profiles[Subject_Minimal];
@@ -639,9 +642,11 @@ static void PrintProfile(u32 frames)
     printf("  %-28s %10.3f %10.3f %+10.3f   %10.1f %10.1f %+10.1f\n", "all", sums[0], sums[1], sums[0] - sums[1],
            sums[2], sums[3], sums[2] - sums[3]);
     printf("\nown code's share of the program's CPU over the frames: %.2f %% (%u of %u samples; whole launch "
-           "%.2f %%)   goal at most 1 %%: %s\n",
-           100.0 * program.OwnShare, program.OwnFrameSamples, program.FrameSamples, 100.0 * program.OwnShareWhole,
-           OwnShareNote(program));
+           "%.2f %%)",
+           100.0 * program.OwnShare, program.OwnFrameSamples, program.FrameSamples, 100.0 * program.OwnShareWhole);
+    // The goal is the cube's; other sizes print their share as a figure.
+    if (shareIsGoal) printf("   goal at most 1 %%: %s", OwnShareNote(program));
+    printf("\n");
     // perf's sampling adds CPU of its own, mostly in the kernel; the own code
     // against the CPU of the runs without perf shows how much that moves it.
     f64 unprofiled = MedianOfFigure(Subject_Program, &FrameFigures::CpuPerSecond);
@@ -828,10 +833,10 @@ static void RunCell(const BenchOptions& options, const CellSpec& spec, const cha
     Cell.Measured = measured;
     Cell.Profiled = profiled;
     if (!measured) return;
-    PrintSummary(paired, spec.Sends);
+    PrintSummary(paired, spec.Sends, spec.PeriodIsGoal);
     f64 residentProgram[Share_Count] = {}, residentMinimal[Share_Count] = {};
     PrintResidentShares(paired, residentProgram, residentMinimal);
-    if (profiled && paired) PrintProfile(options.ProfileFrames);
+    if (profiled && paired) PrintProfile(options.ProfileFrames, spec.ShareIsGoal);
     if (paired) PrintCauses(residentProgram, residentMinimal);
     printf("\n");
     fflush(stdout);
@@ -1060,6 +1065,8 @@ static b32 RunSizes(const BenchOptions& options, const char* folder)
             spec.Profile = options.Profile && v == Variant_Llvmpipe && !options.FloorOnly;
             spec.Noop = v == Variant_Noop || options.Noop;
             spec.Sends = output != nullptr;
+            spec.ShareIsGoal = lights == CubeLights;
+            spec.PeriodIsGoal = lights <= 30000;
             RunCell(options, spec, folder);
             KeepScaleRow(lights, (Variant)v, spec.Launches[Subject_Minimal] && spec.Launches[Subject_Program]);
             allMeasured = allMeasured && Cell.Measured;
@@ -1128,6 +1135,7 @@ int main(int count, char** words)
         spec.Launches[Subject_Program] = !options.FloorOnly;
         spec.Profile = options.Profile && !options.FloorOnly;
         spec.Noop = options.Noop;
+        spec.ShareIsGoal = spec.PeriodIsGoal = true;
         for (u32 i = 0; i < options.ArgumentCount; i += 1)
             spec.Sends |=
                 strncmp(options.Arguments[i], "--sacn", 6) == 0 || strncmp(options.Arguments[i], "--artnet", 8) == 0;

@@ -9,6 +9,7 @@
 #include "bench/frame/grid_sculpture.h"
 #include "foundation/matrix.h"
 #include "sculpture/demo_cube.h"
+#include "sculpture/sculpture_draw.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -56,7 +57,8 @@ struct Squares
     vec4* Colors;
     Sculpture DemoCube;
     f32* Vertices; // two triangles of 3 vertices of 3 floats a square
-    f32* VertexColors;
+    f32* VertexColors; // 6 vertices of 4 floats a square, for a run of squares
+    s32 SquaresADraw;  // as the program draws them
 };
 
 static void* Allocate(size_t bytes)
@@ -120,7 +122,8 @@ static void SetUpSquares(Squares* squares, const char* what, b32 immediate)
     for (s32 i = 0; i < squares->NodeCount; ++i) squares->Colors[i] = {1, 1, 0, 1};
     if (immediate) return;
     squares->Vertices = (f32*)Allocate(count * 18 * sizeof(f32));
-    squares->VertexColors = (f32*)Allocate(count * 24 * sizeof(f32));
+    squares->SquaresADraw = squares->Count < SculptureSquaresADraw ? squares->Count : SculptureSquaresADraw;
+    squares->VertexColors = (f32*)Allocate((size_t)squares->SquaresADraw * 24 * sizeof(f32));
     FillVertices(squares);
 }
 
@@ -167,16 +170,21 @@ static void DrawSquares(Squares* squares, f64 t)
     }
     else if (squares->Count > 0)
     {
-        for (s32 i = 0; i < squares->Count; ++i)
-        {
-            f32* vertex = squares->VertexColors + (size_t)i * 24;
-            for (s32 k = 0; k < 6; ++k) memcpy(vertex + 4 * k, &squares->Colors[i], sizeof(vec4));
-        }
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, squares->Vertices);
         glColorPointer(4, GL_FLOAT, 0, squares->VertexColors);
-        glDrawArrays(GL_TRIANGLES, 0, 6 * squares->Count);
+        s32 count = 0;
+        for (s32 first = 0; first < squares->Count; first += count)
+        {
+            count = squares->Count - first < squares->SquaresADraw ? squares->Count - first : squares->SquaresADraw;
+            for (s32 i = 0; i < count; ++i)
+            {
+                f32* vertex = squares->VertexColors + (size_t)i * 24;
+                for (s32 k = 0; k < 6; ++k) memcpy(vertex + 4 * k, &squares->Colors[first + i], sizeof(vec4));
+            }
+            glVertexPointer(3, GL_FLOAT, 0, squares->Vertices + (size_t)first * 18);
+            glDrawArrays(GL_TRIANGLES, 0, 6 * count);
+        }
         glDisableClientState(GL_COLOR_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     }

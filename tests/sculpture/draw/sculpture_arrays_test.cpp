@@ -165,6 +165,29 @@ TEST_F(SculptureArraysTest, SquaresOverSquaresBlendInTheSameOrder)
     ExpectSamePixels(NearCamera(), 1);
 }
 
+// The colours go to the driver a run of squares at a time; wherever a run
+// breaks (inside the nodes, between nodes and lights, one square from the
+// end), the frame is the one that one quad a square gives, the runs' blends
+// included.
+TEST_F(SculptureArraysTest, RunsOfSquaresJoinUpWhereverTheyBreak)
+{
+    AnimateDemoCube(&Cube, 1.9);
+    for (s32 i = 0; i < Cube.LightCount; ++i)
+    {
+        vec4 node = Cube.Nodes[i % Cube.NodeCount].Position;
+        Cube.Lights[i].Position = {node.x + 0.4f * (f32)(i / Cube.NodeCount), node.y, node.z, 1};
+        Cube.Lights[i].Color = Palette[(u32)i % PaletteCount];
+    }
+    for (s32 run : {1, 7, 8, 67})
+    {
+        SCOPED_TRACE(::testing::Message() << run << " squares a draw");
+        Drawing = {};
+        InitSculptureDrawing(&Drawing, &Cube, &Arena, run);
+        ExpectSamePixels(NearCamera(), 0);
+        ExpectSamePixels(ProgramCamera(), 0);
+    }
+}
+
 //~ What is filled when
 
 // A sculpture that stands still is drawn with its positions filled once, on
