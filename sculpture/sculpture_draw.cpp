@@ -56,8 +56,7 @@ static void WriteSquareColor(f32* colors, s32 square, vec4 color)
     }
 }
 
-void InitSculptureDrawing(SculptureDrawing* drawing, const Sculpture* sculpture, MemoryArena* arena,
-                          s32 squaresADraw)
+void InitSculptureDrawing(SculptureDrawing* drawing, const Sculpture* sculpture, MemoryArena* arena, s32 squaresADraw)
 {
     Invariant(sculpture->NodeCount >= 0 && sculpture->LightCount >= 0, "negative count");
     u64 squares = (u64)sculpture->NodeCount + (u64)sculpture->LightCount;

@@ -454,7 +454,7 @@ struct CellSpec
     b32 Launches[Subject_Count]; // which programs run
     b32 Profile;
     b32 Noop;
-    b32 Sends;       // the program sends to the receivers
+    b32 Sends;        // the program sends to the receivers
     b32 ShareIsGoal;  // the cube: its own code's share has a goal
     b32 PeriodIsGoal; // up to 30,000 lights the 60 fps of the floor are a goal
 };

@@ -56,7 +56,7 @@ struct Squares
     vec4* Positions; // of every square, nodes first
     vec4* Colors;
     Sculpture DemoCube;
-    f32* Vertices; // two triangles of 3 vertices of 3 floats a square
+    f32* Vertices;     // two triangles of 3 vertices of 3 floats a square
     f32* VertexColors; // 6 vertices of 4 floats a square, for a run of squares
     s32 SquaresADraw;  // as the program draws them
 };

@@ -60,8 +60,8 @@ TEST_F(PieceFrames, AFilesSculptureIsBuiltInAnArenaSizedForItAndStandsStill)
     int exitCode = -1;
     ASSERT_TRUE(Take({"--sculpture=gate.json", "--sacn=192.0.2.7", "--artnet=192.0.2.8"}, &exitCode));
     ASSERT_TRUE(App.PieceStandsStill);
-    u64 needs = SculptureArenaNeeds(&App.PieceFile) + LightOutputArenaNeeds(&App.Output, 400) +
-                SculptureDrawingSize(2, 400);
+    u64 needs =
+        SculptureArenaNeeds(&App.PieceFile) + LightOutputArenaNeeds(&App.Output, 400) + SculptureDrawingSize(2, 400);
     // Three universes of each output: their packets are in the needs.
     EXPECT_GT(LightOutputArenaNeeds(&App.Output, 400), 6 * sizeof(UniverseOutput));
     StartLumarind(&App);
