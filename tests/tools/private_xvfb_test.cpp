@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <string>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -57,4 +58,18 @@ TEST(PrivateXvfb, StartsAndStopsARealServer)
     StopPrivateXvfb(&server);
     EXPECT_EQ(server.Pid, 0);
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+}
+
+// A server that cannot start (no screen of 0 by 0 pixels) is reported with
+// the server's own last line, which is what tells a failed start apart.
+TEST(PrivateXvfb, AStartThatFailsSaysWhatTheServerSaid)
+{
+    PrivateXvfb server = {};
+    ::testing::internal::CaptureStderr();
+    bool started = StartPrivateXvfb(&server, 0, 0);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    if (started) StopPrivateXvfb(&server);
+    ASSERT_FALSE(started);
+    EXPECT_NE(said.find("ended before it reported a display: "), std::string::npos) << said;
+    EXPECT_NE(said.find("the server did not start"), std::string::npos) << said;
 }

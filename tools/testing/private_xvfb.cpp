@@ -50,6 +50,27 @@ static int TakeDisplayNumber(int* lockFd)
     return -1;
 }
 
+// Why the server ended, for a start that failed: the line after its
+// "Fatal server error:", or else its last line of output.
+static void PrintServerReason(int log, int display)
+{
+    char text[8192];
+    ssize_t got = pread(log, text, sizeof(text) - 1, 0);
+    if (got <= 0) return;
+    text[got] = 0;
+    const char* reason = strstr(text, "Fatal server error:\n");
+    if (reason) reason += strlen("Fatal server error:\n");
+    else
+    {
+        while (got > 0 && (text[got - 1] == '\n' || text[got - 1] == ' ')) text[--got] = 0;
+        const char* last = strrchr(text, '\n');
+        reason = last ? last + 1 : text;
+    }
+    if (strncmp(reason, "(EE) ", 5) == 0) reason += 5;
+    int length = (int)strcspn(reason, "\n");
+    fprintf(stderr, "Xvfb :%d ended before it reported a display: %.*s\n", display, length, reason);
+}
+
 // Starts Xvfb on `display` and returns the number it reports, "" when it
 // did not start.
 static bool StartXvfbOn(int display, int width, int height, pid_t* serverPid, char* number, size_t numberSize)
@@ -60,6 +81,11 @@ static bool StartXvfbOn(int display, int width, int height, pid_t* serverPid, ch
         fprintf(stderr, "Xvfb: cannot make a pipe: %s\n", strerror(errno));
         return false;
     }
+    // The server's start-up chatter is not the test's output, but its last
+    // line says why a start failed; it goes to a file that only we can find.
+    char logPath[] = "/tmp/lumarind-xvfb-XXXXXX";
+    int log = mkostemp(logPath, O_CLOEXEC);
+    if (log >= 0) unlink(logPath);
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0)
@@ -67,6 +93,7 @@ static bool StartXvfbOn(int display, int width, int height, pid_t* serverPid, ch
         fprintf(stderr, "Xvfb: cannot fork: %s\n", strerror(errno));
         close(fds[0]);
         close(fds[1]);
+        if (log >= 0) close(log);
         return false;
     }
     if (pid == 0)
@@ -79,9 +106,8 @@ static bool StartXvfbOn(int display, int width, int height, pid_t* serverPid, ch
         snprintf(fd, sizeof(fd), "%d", fds[1]);
         snprintf(screen, sizeof(screen), "%dx%dx24", width, height);
         snprintf(name, sizeof(name), ":%d", display);
-        // The server's start-up chatter is not the test's output.
         int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
-        int quiet = open("/dev/null", O_WRONLY);
+        int quiet = log >= 0 ? log : open("/dev/null", O_WRONLY);
         if (quiet >= 0) dup2(quiet, 2);
         execlp("Xvfb", "Xvfb", name, "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", screen, "+extension", "GLX",
                "-noreset", (char*)0);
@@ -100,6 +126,8 @@ static bool StartXvfbOn(int display, int width, int height, pid_t* serverPid, ch
     close(fds[0]);
     number[length] = 0;
     *serverPid = pid;
+    if (length == 0 && log >= 0) PrintServerReason(log, display);
+    if (log >= 0) close(log);
     return length > 0;
 }
 
