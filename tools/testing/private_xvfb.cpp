@@ -20,14 +20,14 @@
 // its file; one with another server's lock or socket file is passed over.
 enum
 {
-    FirstDisplay = 400,
-    DisplayCount = 600,
+    FirstDisplay = PrivateXvfbFirstDisplay,
+    DisplayCount = PrivateXvfbDisplayCount,
     StartTries = 8
 };
 
-static int TakeDisplayNumber(int* lockFd)
+// Looks from the number `first` places past FirstDisplay onwards.
+static int TakeDisplayNumber(int first, int* lockFd)
 {
-    int first = (int)(getpid() % DisplayCount);
     for (int i = 0; i < DisplayCount; i += 1)
     {
         int display = FirstDisplay + (first + i) % DisplayCount;
@@ -68,6 +68,9 @@ static void PrintServerReason(int log, int display)
     }
     if (strncmp(reason, "(EE) ", 5) == 0) reason += 5;
     int length = (int)strcspn(reason, "\n");
+    // Its fatal line runs into the next "(EE)".
+    const char* next = strstr(reason, "(EE)");
+    if (next && next - reason < length) length = (int)(next - reason);
     fprintf(stderr, "Xvfb :%d ended before it reported a display: %.*s\n", display, length, reason);
 }
 
@@ -135,13 +138,17 @@ bool StartPrivateXvfb(PrivateXvfb* server, int width, int height)
 {
     memset(server, 0, sizeof(*server));
     server->LockFd = -1;
-    // A number may still be taken where we cannot see it (a server of
-    // another namespace whose files are gone): then the next one is tried.
+    // A number may still be taken where we cannot see it: a server in a
+    // root of its own /tmp (the clean-room check's) whose abstract socket
+    // is in this network namespace. Then the numbers after it are tried,
+    // not the same one again.
+    int first = (int)(getpid() % DisplayCount);
     for (int attempt = 0; attempt < StartTries; attempt += 1)
     {
         int lockFd = -1;
-        int display = TakeDisplayNumber(&lockFd);
+        int display = TakeDisplayNumber(first, &lockFd);
         if (display < 0) break;
+        first = (display - FirstDisplay + 1) % DisplayCount;
         pid_t pid = 0;
         char number[16] = {};
         if (StartXvfbOn(display, width, height, &pid, number, sizeof(number)))

@@ -4,6 +4,14 @@
 
 #include <sys/types.h>
 
+// The display numbers the servers take; a process tries the number
+// PrivateXvfbFirstDisplay + its pid modulo PrivateXvfbDisplayCount first.
+enum
+{
+    PrivateXvfbFirstDisplay = 400,
+    PrivateXvfbDisplayCount = 600
+};
+
 struct PrivateXvfb
 {
     pid_t Pid;
