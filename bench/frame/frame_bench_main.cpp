@@ -446,7 +446,7 @@ static Comparison Compare(const FrameFigures& program, const FrameFigures& minim
 
 // What one comparison runs: the programs' arguments, whether the minimal
 // program runs beside the program, and whether the launches are profiled.
-struct CellSpec
+struct CellPlan
 {
     const char* Title;
     const char* ProgramArguments[MaxProgramArguments + 4];
@@ -677,7 +677,7 @@ static void PrintCauses(const f64* residentProgram, const f64* residentMinimal)
            "  code, make much of the difference (docs/bench-frame.md).\n");
 }
 
-static LaunchOptions MakeLaunch(const BenchOptions& options, const CellSpec& spec, u32 subject, const char* logPath,
+static LaunchOptions MakeLaunch(const BenchOptions& options, const CellPlan& plan, u32 subject, const char* logPath,
                                 const char* cache, u32 frames, const char* profilePath)
 {
     LaunchOptions launch = {};
@@ -690,11 +690,11 @@ static LaunchOptions MakeLaunch(const BenchOptions& options, const CellSpec& spe
     launch.MaxSeconds = options.MaxSeconds;
     launch.TimeoutMs = options.MaxSeconds ? (s32)(options.MaxSeconds * 1000 + 60000) : (s32)(frames * 100 + 30000);
     launch.ProfilePath = profilePath;
-    launch.Noop = spec.Noop;
+    launch.Noop = plan.Noop;
     launch.MemoryLimitKiB = (s64)options.MemoryLimitMiB * 1024;
     // The program's own arguments and click; the minimal program takes
     // only what it draws.
-    launch.Arguments = subject == Subject_Program ? spec.ProgramArguments : spec.MinimalArguments;
+    launch.Arguments = subject == Subject_Program ? plan.ProgramArguments : plan.MinimalArguments;
     if (subject == Subject_Program)
     {
         launch.Click = options.Click;
@@ -707,7 +707,7 @@ static LaunchOptions MakeLaunch(const BenchOptions& options, const CellSpec& spe
 static void RemoveTree(const char* path);
 
 // The runs of one comparison, its table and its summary, into Cell.
-static void RunCell(const BenchOptions& options, const CellSpec& spec, const char* folder)
+static void RunCell(const BenchOptions& options, const CellPlan& plan, const char* folder)
 {
     memset(&Cell, 0, sizeof(Cell));
     Cell.Runs = options.Runs;
@@ -720,22 +720,22 @@ static void RunCell(const BenchOptions& options, const CellSpec& spec, const cha
     snprintf(logPath, sizeof(logPath), "%s/swaps.log", folder);
     snprintf(cachePath, sizeof(cachePath), "%s/shader-cache", folder);
     const char* cache = options.Cache == ShaderCache_Host ? nullptr : cachePath;
-    b32 paired = spec.Launches[Subject_Minimal] && spec.Launches[Subject_Program];
-    Lead = spec.Launches[Subject_Program] ? Subject_Program : Subject_Minimal;
+    b32 paired = plan.Launches[Subject_Minimal] && plan.Launches[Subject_Program];
+    Lead = plan.Launches[Subject_Program] ? Subject_Program : Subject_Minimal;
 
-    printf("%s", spec.Title);
-    if (spec.Launches[Subject_Program])
+    printf("%s", plan.Title);
+    if (plan.Launches[Subject_Program])
     {
         printf("\n  lumarind: %s", options.Program);
-        for (u32 i = 0; spec.ProgramArguments[i]; i += 1) printf(" %s", spec.ProgramArguments[i]);
+        for (u32 i = 0; plan.ProgramArguments[i]; i += 1) printf(" %s", plan.ProgramArguments[i]);
         if (options.Click) printf("  (a click at %d,%d once its window shows)", options.ClickX, options.ClickY);
     }
-    if (spec.Launches[Subject_Minimal])
+    if (plan.Launches[Subject_Minimal])
     {
         printf("\n  minimal:  %s", options.Minimal);
-        for (u32 i = 0; spec.MinimalArguments[i]; i += 1) printf(" %s", spec.MinimalArguments[i]);
+        for (u32 i = 0; plan.MinimalArguments[i]; i += 1) printf(" %s", plan.MinimalArguments[i]);
     }
-    printf("%s\n  load average %.2f %.2f %.2f\n\n", spec.Noop ? "\n  both under GALLIUM_NOOP=1" : "", loads[0],
+    printf("%s\n  load average %.2f %.2f %.2f\n\n", plan.Noop ? "\n  both under GALLIUM_NOOP=1" : "", loads[0],
            loads[1], loads[2]);
     fflush(stdout);
 
@@ -746,8 +746,8 @@ static void RunCell(const BenchOptions& options, const CellSpec& spec, const cha
         // shader its frames need.
         for (u32 subject = 0; subject < Subject_Count && measured; subject += 1)
         {
-            if (!spec.Launches[subject]) continue;
-            LaunchOptions launch = MakeLaunch(options, spec, subject, logPath, cache, 60, nullptr);
+            if (!plan.Launches[subject]) continue;
+            LaunchOptions launch = MakeLaunch(options, plan, subject, logPath, cache, 60, nullptr);
             launch.MaxSeconds = 5, launch.TimeoutMs = 90000;
             LaunchRecord record = LaunchForFrames(launch);
             if (!record.Ok) fprintf(stderr, "frame bench: warming %s: %s\n", SubjectNames[subject], record.Failure);
@@ -756,7 +756,7 @@ static void RunCell(const BenchOptions& options, const CellSpec& spec, const cha
         }
     }
 
-    s64 dropsBefore = spec.Sends ? ReadReceiveDrops() : 0;
+    s64 dropsBefore = plan.Sends ? ReadReceiveDrops() : 0;
     if (measured) PrintHeader();
     for (u32 run = 0; run < options.Runs && measured; run += 1)
     {
@@ -764,14 +764,14 @@ static void RunCell(const BenchOptions& options, const CellSpec& spec, const cha
         for (u32 turn = 0; turn < Subject_Count && measured; turn += 1)
         {
             u32 subject = run % 2 == 0 ? turn : Subject_Count - 1 - turn;
-            if (!spec.Launches[subject]) continue;
+            if (!plan.Launches[subject]) continue;
             if (options.LogFolder)
             {
                 snprintf(logPath, sizeof(logPath), "%s/run%u-%s.swaps", options.LogFolder, run + 1,
                          SubjectNames[subject]);
             }
             if (options.Cache == ShaderCache_Cold) RemoveTree(cachePath);
-            LaunchOptions launch = MakeLaunch(options, spec, subject, logPath, cache, options.Frames, nullptr);
+            LaunchOptions launch = MakeLaunch(options, plan, subject, logPath, cache, options.Frames, nullptr);
             LaunchRecord record = LaunchForFrames(launch);
             if (!record.Ok)
             {
@@ -806,17 +806,17 @@ static void RunCell(const BenchOptions& options, const CellSpec& spec, const cha
         }
         fflush(stdout);
     }
-    if (spec.Sends) Cell.ReceiveDrops = ReadReceiveDrops() - dropsBefore;
+    if (plan.Sends) Cell.ReceiveDrops = ReadReceiveDrops() - dropsBefore;
 
     // The profiled launches come after the measured ones, so that perf's own
     // work does not fall on the timed figures.
-    b32 profiled = measured && spec.Profile;
+    b32 profiled = measured && plan.Profile;
     for (u32 subject = 0; subject < Subject_Count && profiled; subject += 1)
     {
-        if (!spec.Launches[subject]) continue;
+        if (!plan.Launches[subject]) continue;
         char profilePath[4096];
         snprintf(profilePath, sizeof(profilePath), "%s/%s.perf", folder, SubjectNames[subject]);
-        LaunchOptions launch = MakeLaunch(options, spec, subject, logPath, cache, options.ProfileFrames, profilePath);
+        LaunchOptions launch = MakeLaunch(options, plan, subject, logPath, cache, options.ProfileFrames, profilePath);
         LaunchRecord record = LaunchForFrames(launch);
         if (record.Ok) Cell.Profiles[subject] = ReadProfile(profilePath, record, options.Warmup);
         if (!record.Ok || !Cell.Profiles[subject].Ok)
@@ -833,10 +833,10 @@ static void RunCell(const BenchOptions& options, const CellSpec& spec, const cha
     Cell.Measured = measured;
     Cell.Profiled = profiled;
     if (!measured) return;
-    PrintSummary(paired, spec.Sends, spec.PeriodIsGoal);
+    PrintSummary(paired, plan.Sends, plan.PeriodIsGoal);
     f64 residentProgram[Share_Count] = {}, residentMinimal[Share_Count] = {};
     PrintResidentShares(paired, residentProgram, residentMinimal);
-    if (profiled && paired) PrintProfile(options.ProfileFrames, spec.ShareIsGoal);
+    if (profiled && paired) PrintProfile(options.ProfileFrames, plan.ShareIsGoal);
     if (paired) PrintCauses(residentProgram, residentMinimal);
     printf("\n");
     fflush(stdout);
@@ -1007,21 +1007,21 @@ static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 static void RemoveTree(const char* path) { nftw(path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
 // Appends the program's arguments: the user's, then the cell's own.
-static void SetProgramArguments(CellSpec* spec, const BenchOptions& options, const char* sculpture, const char* output)
+static void SetProgramArguments(CellPlan* plan, const BenchOptions& options, const char* sculpture, const char* output)
 {
     u32 used = 0;
-    for (u32 i = 0; i < options.ArgumentCount; i += 1) spec->ProgramArguments[used++] = options.Arguments[i];
-    if (sculpture) spec->ProgramArguments[used++] = sculpture;
-    if (output) spec->ProgramArguments[used++] = output;
-    spec->ProgramArguments[used] = nullptr;
+    for (u32 i = 0; i < options.ArgumentCount; i += 1) plan->ProgramArguments[used++] = options.Arguments[i];
+    if (sculpture) plan->ProgramArguments[used++] = sculpture;
+    if (output) plan->ProgramArguments[used++] = output;
+    plan->ProgramArguments[used] = nullptr;
 }
 
-static void SetMinimalArguments(CellSpec* spec, const BenchOptions& options, const char* squares)
+static void SetMinimalArguments(CellPlan* plan, const BenchOptions& options, const char* squares)
 {
     u32 used = 0;
-    if (options.FloorDrawing != Floor_Clear) spec->MinimalArguments[used++] = squares;
-    if (options.FloorDrawing == Floor_Immediate) spec->MinimalArguments[used++] = "--immediate";
-    spec->MinimalArguments[used] = nullptr;
+    if (options.FloorDrawing != Floor_Clear) plan->MinimalArguments[used++] = squares;
+    if (options.FloorDrawing == Floor_Immediate) plan->MinimalArguments[used++] = "--immediate";
+    plan->MinimalArguments[used] = nullptr;
 }
 
 static b32 RunSizes(const BenchOptions& options, const char* folder)
@@ -1050,25 +1050,25 @@ static b32 RunSizes(const BenchOptions& options, const char* folder)
         {
             // The outputs are the program's alone.
             if (!options.Variants[v] || (options.FloorOnly && v >= Variant_Sacn)) continue;
-            CellSpec spec = {};
+            CellPlan plan = {};
             snprintf(title, sizeof(title), "== %u lights (%s), %s", lights,
                      lights == CubeLights ? "the built-in cube" : "a grid in a file", VariantNames[v]);
-            spec.Title = title;
+            plan.Title = title;
             const char* output = v == Variant_Sacn     ? "--sacn=127.0.0.1"
                                  : v == Variant_ArtNet ? "--artnet=127.0.0.1"
                                                        : nullptr;
-            SetProgramArguments(&spec, options, sculpture, output);
-            SetMinimalArguments(&spec, options, squaresArgument);
+            SetProgramArguments(&plan, options, sculpture, output);
+            SetMinimalArguments(&plan, options, squaresArgument);
             // The outputs compare with the llvmpipe runs of the same size.
-            spec.Launches[Subject_Minimal] = v == Variant_Llvmpipe || v == Variant_Noop;
-            spec.Launches[Subject_Program] = !options.FloorOnly;
-            spec.Profile = options.Profile && v == Variant_Llvmpipe && !options.FloorOnly;
-            spec.Noop = v == Variant_Noop || options.Noop;
-            spec.Sends = output != nullptr;
-            spec.ShareIsGoal = lights == CubeLights;
-            spec.PeriodIsGoal = lights <= 30000;
-            RunCell(options, spec, folder);
-            KeepScaleRow(lights, (Variant)v, spec.Launches[Subject_Minimal] && spec.Launches[Subject_Program]);
+            plan.Launches[Subject_Minimal] = v == Variant_Llvmpipe || v == Variant_Noop;
+            plan.Launches[Subject_Program] = !options.FloorOnly;
+            plan.Profile = options.Profile && v == Variant_Llvmpipe && !options.FloorOnly;
+            plan.Noop = v == Variant_Noop || options.Noop;
+            plan.Sends = output != nullptr;
+            plan.ShareIsGoal = lights == CubeLights;
+            plan.PeriodIsGoal = lights <= 30000;
+            RunCell(options, plan, folder);
+            KeepScaleRow(lights, (Variant)v, plan.Launches[Subject_Minimal] && plan.Launches[Subject_Program]);
             allMeasured = allMeasured && Cell.Measured;
         }
         if (sculpture) unlink(path);
@@ -1127,20 +1127,20 @@ int main(int count, char** words)
     }
     else
     {
-        CellSpec spec = {};
-        spec.Title = "The program against the minimal program";
-        SetProgramArguments(&spec, options, nullptr, nullptr);
-        SetMinimalArguments(&spec, options, "--squares=cube");
-        spec.Launches[Subject_Minimal] = true;
-        spec.Launches[Subject_Program] = !options.FloorOnly;
-        spec.Profile = options.Profile && !options.FloorOnly;
-        spec.Noop = options.Noop;
-        spec.ShareIsGoal = spec.PeriodIsGoal = true;
+        CellPlan plan = {};
+        plan.Title = "The program against the minimal program";
+        SetProgramArguments(&plan, options, nullptr, nullptr);
+        SetMinimalArguments(&plan, options, "--squares=cube");
+        plan.Launches[Subject_Minimal] = true;
+        plan.Launches[Subject_Program] = !options.FloorOnly;
+        plan.Profile = options.Profile && !options.FloorOnly;
+        plan.Noop = options.Noop;
+        plan.ShareIsGoal = plan.PeriodIsGoal = true;
         for (u32 i = 0; i < options.ArgumentCount; i += 1)
-            spec.Sends |=
+            plan.Sends |=
                 strncmp(options.Arguments[i], "--sacn", 6) == 0 || strncmp(options.Arguments[i], "--artnet", 8) == 0;
-        spec.Sends = spec.Sends && options.PrivateNetwork;
-        RunCell(options, spec, folder);
+        plan.Sends = plan.Sends && options.PrivateNetwork;
+        RunCell(options, plan, folder);
         measured = Cell.Measured;
     }
     RemoveTree(folder);
