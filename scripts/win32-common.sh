@@ -44,31 +44,69 @@ fail() {
 }
 
 # A prefix made once and never run in; every fresh prefix is a copy of it
-# (about 1 s, against some 15 s for a new one).
+# (about 1 s, against some 15 s for a new one). What Wine prints while it
+# makes one goes to a log; a failed try shows the log's end, the memory and
+# the disk, and is made once more from nothing.
 wine_template() {
   template=$win_dir/wine-template
   [ -f "$template/.lumarind-prefix-ready-2" ] && return
   echo "== Wine prefix $template"
+  local log=$win_dir/wine-template.log try
+  for try in 1 2; do
+    if make_wine_template >"$log" 2>&1; then
+      touch "$template/.lumarind-prefix-ready-2"
+      return
+    fi
+    echo "win32: making the Wine prefix failed (try $try of 2); the end of $log:"
+    tail -n 40 "$log"
+    wine_machine_state "$win_dir"
+    WINEPREFIX=$template wineserver -k 2>/dev/null || true
+  done
+  echo "win32: FAILED: no Wine prefix could be made (see above)" >&2
+  exit 1
+}
+
+# Each step says which one failed: set -e does not hold in a function that
+# an if tests. A step that hangs ends after 5 minutes.
+make_wine_template() {
   rm -rf "$template"
+  wine_step wineboot --init || return
   # No window manager runs on the test servers: windows are unmanaged, or
   # DestroyWindow waits about 2 s for one to answer.
-  WINEPREFIX=$template wineboot --init >/dev/null 2>&1
-  WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+  wine_step wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f || return
   # A program that crashes ends at once, as a test wants, instead of waiting
   # for Wine's debugger to start and print a backtrace.
   for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
              'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
-    WINEPREFIX=$template wine reg delete "$key" /v Debugger /f >/dev/null 2>&1 || true
+    WINEPREFIX=$template wine reg delete "$key" /v Debugger /f || true
   done
-  WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
-  WINEPREFIX=$template wineserver -w
-  touch "$template/.lumarind-prefix-ready-2"
+  wine_step wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f || return
+  wine_step wineserver -w
+}
+
+wine_step() {
+  local status=0
+  WINEPREFIX=$template timeout --kill-after=10 300 "$@" || status=$?
+  [ "$status" -eq 0 ] || echo "win32: '$*' ended with status $status$( [ "$status" -eq 124 ] && echo ' (after 5 minutes)')"
+  return "$status"
+}
+
+# What a failed step may have run short of.
+wine_machine_state() {
+  echo "win32: $(nproc) processors; memory (MiB) and the disk of $1:"
+  free -m
+  df -h "$1"
+  dmesg 2>/dev/null | grep -iE 'out of memory|oom-kill|killed process' | tail -n 5 || true
 }
 
 fresh_prefix() {
   wine_template
   rm -rf "$1"
-  cp -a "$template" "$1"
+  if ! cp -a "$template" "$1"; then
+    wine_machine_state "$(dirname "$1")"
+    echo "win32: FAILED: the Wine prefix could not be copied to $1" >&2
+    exit 1
+  fi
   rm -f "$1/dosdevices/p:"
 }
 
