@@ -1,9 +1,8 @@
 // The light output: E1.31 and ArtDmx packets, once per frame, never waiting
-// for the network. A destination that fails costs one line on standard
-// error when it starts failing and one when it sends again; a host of
-// several addresses moves on to the next with a line that names both (the
-// rule is AddressRota's, output/universe_stream.h). Nothing is retried: the
-// next frame simply sends its packets.
+// for the network, packed and sent beside the frame by a thread of their own. A destination that fails costs one line
+// on standard error when it starts failing and one when it sends again; a host of several addresses moves on to the
+// next with a line that names both (the rule is AddressRota's, output/universe_stream.h). Nothing is retried: the next
+// frame simply sends its packets.
 #include "app/light_output.h"
 
 #include "output/artnet.h"
@@ -262,12 +261,12 @@ static void SendUniverse(ProtocolOutput* out, LightProtocol protocol, s32 u, con
     SendPacket(out, protocol, u, universe->Packet, universe->PacketLength, true);
 }
 
-void SendLightOutput(LightOutput* output, const Sculpture* sculpture, f64 now)
+// The frame's packets, each universe's slots packed once for every output.
+static void SendFrame(LightOutput* output, const Sculpture* sculpture, f64 now)
 {
     s32 universes = 0;
     for (const ProtocolOutput& out : output->Outputs)
         if (out.Active && out.UniverseCount > universes) universes = out.UniverseCount;
-    // Each universe's slots are packed once, for every output.
     for (s32 u = 0; u < universes; u += 1)
     {
         s32 slotCount = PackUniverseSlots(sculpture->Lights, sculpture->LightCount, u, output->Slots);
@@ -280,8 +279,80 @@ void SendLightOutput(LightOutput* output, const Sculpture* sculpture, f64 now)
     }
 }
 
+static void SendHandedFrames(void* data)
+{
+    LightOutput* output = (LightOutput*)data;
+    LightSender* sender = &output->Sender;
+    for (;;)
+    {
+        WaitSemaphore(&sender->FrameHanded);
+        if (sender->Stopping) return;
+        SendFrame(output, sender->HandedSculpture, sender->HandedTime);
+        RaiseSemaphore(&sender->FrameSent);
+    }
+}
+
+// True when the thread runs; a start that fails leaves the sends to the frames.
+static b32 StartLightSender(LightOutput* output)
+{
+    LightSender* sender = &output->Sender;
+    if (sender->Running || sender->StartTried) return sender->Running;
+    sender->StartTried = true;
+    if (!InitSemaphore(&sender->FrameHanded)) return false;
+    if (!InitSemaphore(&sender->FrameSent))
+    {
+        FreeSemaphore(&sender->FrameHanded);
+        return false;
+    }
+    sender->Stopping = false;
+    sender->Running = StartThread(&sender->Thread, SendHandedFrames, output);
+    if (!sender->Running)
+    {
+        FreeSemaphore(&sender->FrameHanded);
+        FreeSemaphore(&sender->FrameSent);
+    }
+    return sender->Running;
+}
+
+void FinishLightOutput(LightOutput* output)
+{
+    LightSender* sender = &output->Sender;
+    if (!sender->Handed) return;
+    WaitSemaphore(&sender->FrameSent);
+    sender->Handed = false;
+}
+
+void StopLightSender(LightOutput* output)
+{
+    LightSender* sender = &output->Sender;
+    FinishLightOutput(output);
+    if (!sender->Running) return;
+    sender->Stopping = true;
+    RaiseSemaphore(&sender->FrameHanded);
+    JoinThread(&sender->Thread);
+    FreeSemaphore(&sender->FrameHanded);
+    FreeSemaphore(&sender->FrameSent);
+    sender->Running = false;
+}
+
+void SendLightOutput(LightOutput* output, const Sculpture* sculpture, f64 now)
+{
+    FinishLightOutput(output);
+    if (!StartLightSender(output))
+    {
+        SendFrame(output, sculpture, now);
+        return;
+    }
+    LightSender* sender = &output->Sender;
+    sender->HandedSculpture = sculpture;
+    sender->HandedTime = now;
+    sender->Handed = true;
+    RaiseSemaphore(&sender->FrameHanded);
+}
+
 void EndLightOutput(LightOutput* output)
 {
+    StopLightSender(output);
     // ArtDmx has no end of stream: a node keeps the last data it was sent.
     ProtocolOutput* out = &output->Outputs[LightProtocol_Sacn];
     if (!out->Active) return;

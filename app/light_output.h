@@ -1,6 +1,7 @@
 // The lights' colours out to LED controllers: per universe an E1.31 and an
 // ArtDmx stream as the command line asks, sent through the platform's
-// datagram sockets right after the patterns have coloured the lights.
+// datagram sockets right after the patterns have coloured the lights, on a
+// thread of the output's own.
 #pragma once
 
 #include "app/command_line.h"
@@ -41,12 +42,32 @@ struct ProtocolOutput
     u32 PacketsFailed;
 };
 
+// The thread that packs and sends a frame's packets while the frame goes on
+// drawing. A frame hands over its sculpture and its time; before the lights'
+// colours change again (the next frame's patterns) and at the close, the
+// frame waits until those packets are out. So every frame's colours go out,
+// exactly as drawn, and a frame waits only when its sends take longer than
+// the rest of a frame.
+struct LightSender
+{
+    b32 Running;
+    b32 StartTried; // a start that failed is not tried again: the frames send themselves
+    b32 Handed;     // a frame was handed over, and its packets may not all be out
+    b32 Stopping;
+    const Sculpture* HandedSculpture; // whose colours the thread reads until its packets are out
+    f64 HandedTime;                   // the handed frame's `now`
+    PlatformThread Thread;
+    PlatformSemaphore FrameHanded; // raised by the frame, taken by the thread
+    PlatformSemaphore FrameSent;   // raised by the thread when the frame's packets are out
+};
+
 struct LightOutput
 {
     ProtocolOutput Outputs[LightProtocol_Count];
     u8 Cid[E131_CidSize];
-    u8 Slots[UniverseSlotCapacity]; // one universe's slots of this frame
+    u8 Slots[UniverseSlotCapacity]; // one universe's slots of the frame being sent
     b32 LightsColoured;             // a pattern has coloured the lights: from then on every frame sends
+    LightSender Sender;
 };
 
 // Takes the outputs the command line asks for and resolves their hosts, once:
@@ -62,7 +83,17 @@ u64 LightOutputArenaNeeds(const LightOutput* output, s32 lightCount);
 void OpenLightOutput(LightOutput* output, s32 lightCount, MemoryArena* arena);
 // The frame's packets: each universe whose stream sends at time `now`
 // (seconds) gets one packet per output with the lights' colours as they are.
+// The packets are packed and sent on the sender's thread (started by the
+// first call), which reads the colours until FinishLightOutput returns: they
+// must not change before. Where no thread could be started, they are sent
+// before the return.
 void SendLightOutput(LightOutput* output, const Sculpture* sculpture, f64 now);
-// On a normal close: the end of every E1.31 stream that has begun, three
-// packets with Stream_Terminated each, after which nothing more is sent.
+// Waits until every packet handed over has gone out (or failed); from then
+// on the colours may change.
+void FinishLightOutput(LightOutput* output);
+// Finishes and ends the sender's thread; later frames send on the caller's.
+void StopLightSender(LightOutput* output);
+// On a normal close: stops the sender, then ends every E1.31 stream that has
+// begun, three packets with Stream_Terminated each, after which nothing
+// more is sent.
 void EndLightOutput(LightOutput* output);

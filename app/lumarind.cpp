@@ -186,10 +186,14 @@ void RunLumarindFrame(LumarindState* app)
     app->ViewCamera.AspectRatio = ClientAspectRatio(app->Window);
     PumpWindowMessages(&app->Input, *app->Window);
 
+    // The output's thread reads the last frame's lights until its packets are
+    // out; the wobble and the patterns write them next.
+    FinishLightOutput(&app->Output);
     if (!app->PieceStandsStill) AnimateDemoCube(&app->Piece, t);
     UpdateOrbitCamera(&app->ViewCamera, &app->Input, &app->OrbitStartPosition);
     UpdatePatternControls(&app->Patterns, dt);
-    // The packets carry exactly the colours this frame draws. Once a pattern
+    // The packets carry exactly the colours this frame draws: they are packed
+    // and go out on the output's thread while the frame draws. Once a pattern
     // has coloured the lights, every frame hands them to the output, whatever
     // the pattern list does since (emptied, or nothing current): the preview
     // goes on showing those colours, so the receivers go on getting them, as

@@ -1,7 +1,7 @@
 // Everything the rest of the program may ask of the operating system: the
 // window and its OpenGL context, the input state and message pump, the clock,
-// sleep, whole-file reading, the program's arguments, random bytes and UDP
-// datagrams sent out. No native type appears here; native handles
+// sleep, whole-file reading, the program's arguments, random bytes, UDP
+// datagrams sent out and a thread to send them on. No native type appears here; native handles
 // are opaque integers. What the backends and the portable platform code offer
 // each other is in backend_provides.h (what each backend implements) and
 // backend_calls.h (the shared rules that backends call), which only platform/
@@ -307,3 +307,29 @@ void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize);
 // an earlier datagram, which a connected socket reports on a later send
 // (ECONNREFUSED on POSIX, WSAECONNRESET on Win32).
 b32 NetworkErrorIsRefusal(s32 error);
+
+//~ Threads
+
+// A thread of the program's own, which takes no signals (they go to the
+// main thread, whose waits they end). A thread that cannot be started is
+// no failure: its caller does the work itself.
+struct PlatformThread
+{
+    intptr_t Handle;
+};
+typedef void ThreadWork(void* data);
+b32 StartThread(PlatformThread* thread, ThreadWork* work, void* data);
+// Waits until the thread's work has returned, and forgets the thread.
+void JoinThread(PlatformThread* thread);
+
+// A count that one thread raises and another waits for (a semaphore): what
+// one thread wrote before it raised the count, the thread that took it sees.
+struct PlatformSemaphore
+{
+    alignas(8) u8 Storage[32]; // the system's own record
+};
+b32 InitSemaphore(PlatformSemaphore* semaphore);
+void FreeSemaphore(PlatformSemaphore* semaphore);
+void RaiseSemaphore(PlatformSemaphore* semaphore);
+// Waits until the count is above 0, and takes one.
+void WaitSemaphore(PlatformSemaphore* semaphore);

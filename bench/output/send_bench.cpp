@@ -23,7 +23,8 @@ enum Way
     Way_PlainSendto, // a plain C loop: sendto on an unconnected socket
     Way_PlainSend,   // the same on a connected socket: the calls the platform makes
     Way_Platform,    // SendDatagram
-    Way_FrameStep,   // SendLightOutput of 60 lights that change every time: pack, rule, packet, send
+    Way_FrameStep,   // SendLightOutput of 60 lights that change every time: hand over; pack, rule, packet, send
+                     // on the output's thread, each frame waiting for the last one's send
     Way_Count
 };
 
@@ -79,7 +80,9 @@ static f64 RunWay(Bench* b, Way way)
             break;
         }
         case Way_FrameStep:
-            // A second apart, so that the rate rule lets every packet go.
+            // A second apart, so that the rate rule lets every packet go. The
+            // output's thread reads the colours until the frame's send is out.
+            FinishLightOutput(&b->Output);
             b->Lights[0].Color.x = (f32)(i & 0xFF) / 255.0f;
             b->Time += 1.0;
             SendLightOutput(&b->Output, &b->Model, b->Time);
@@ -87,6 +90,7 @@ static f64 RunWay(Bench* b, Way way)
         default: break;
         }
     }
+    if (way == Way_FrameStep) FinishLightOutput(&b->Output);
     return (f64)b->Packets / (Now() - start);
 }
 
@@ -181,6 +185,7 @@ int main(int argc, char** argv)
     printf("\nmedians of %u rounds; failed sends %u; the frame step sent %u packets, dropped %u, failed %u\n", rounds,
            b.Failures, sent, b.Output.Outputs[LightProtocol_Sacn].PacketsDropped,
            b.Output.Outputs[LightProtocol_Sacn].PacketsFailed);
+    StopLightSender(&b.Output);
     close(receiver);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "platform/backend_provides.h"
 #include "platform/backend_calls.h"
 
+#include <pthread.h>
+#include <semaphore.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -230,8 +232,10 @@ DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u3
         snprintf(datagram->Destination, sizeof(datagram->Destination), "%s", destination->Text);
         datagram->Size = size < sizeof(datagram->Bytes) ? size : (u32)sizeof(datagram->Bytes);
         memcpy(datagram->Bytes, data, datagram->Size);
-        datagram->Frame = Fake.SwapCount;
-        datagram->Ticks = Fake.Now;
+        // On a thread of its own a send meets the frames at no fixed point:
+        // it has no frame, and reads nothing that the frames write.
+        datagram->Frame = Fake.ThreadsStart ? -1 : Fake.SwapCount;
+        datagram->Ticks = Fake.ThreadsStart ? -1 : Fake.Now;
         datagram->Result = result;
     }
     if (result == DatagramResult_Failed)
@@ -254,3 +258,50 @@ void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize)
 }
 
 b32 NetworkErrorIsRefusal(s32 error) { return error == FakeNetworkError; }
+
+struct FakeThreadStart
+{
+    ThreadWork* Work;
+    void* Data;
+};
+
+static void* RunFakeThread(void* start)
+{
+    FakeThreadStart begin = *(FakeThreadStart*)start;
+    delete (FakeThreadStart*)start;
+    begin.Work(begin.Data);
+    return nullptr;
+}
+
+b32 StartThread(PlatformThread* thread, ThreadWork* work, void* data)
+{
+    if (!Fake.ThreadsStart) return false;
+    pthread_t made;
+    FakeThreadStart* start = new FakeThreadStart{work, data};
+    if (pthread_create(&made, nullptr, RunFakeThread, start) != 0)
+    {
+        delete start;
+        return false;
+    }
+    thread->Handle = (intptr_t)made;
+    Fake.ThreadsStarted += 1;
+    return true;
+}
+
+void JoinThread(PlatformThread* thread)
+{
+    pthread_join((pthread_t)thread->Handle, nullptr);
+    thread->Handle = 0;
+    Fake.ThreadsJoined += 1;
+}
+
+static sem_t* FakeSemaphore(PlatformSemaphore* semaphore) { return (sem_t*)(void*)semaphore->Storage; }
+b32 InitSemaphore(PlatformSemaphore* semaphore) { return sem_init(FakeSemaphore(semaphore), 0, 0) == 0; }
+void FreeSemaphore(PlatformSemaphore* semaphore) { sem_destroy(FakeSemaphore(semaphore)); }
+void RaiseSemaphore(PlatformSemaphore* semaphore) { sem_post(FakeSemaphore(semaphore)); }
+void WaitSemaphore(PlatformSemaphore* semaphore)
+{
+    while (sem_wait(FakeSemaphore(semaphore)) != 0)
+    {
+    }
+}

@@ -69,6 +69,9 @@ struct FakePlatform
     // failure's error is FakeNetworkError, a refusal, unless set.
     DatagramResult DatagramResults[FakeDatagramCapacity];
     s32 DatagramErrors[FakeDatagramCapacity];
+    // Threads start (real ones) only when set; otherwise a start fails, and
+    // the program does the thread's work itself, in step with the frames.
+    b32 ThreadsStart;
 
     // What happened.
     const InputState* PumpedInput; // the input state the last pump was handed
@@ -87,6 +90,8 @@ struct FakePlatform
     b32 ClosesOnInterrupt;                // the program asked interrupts to close the window
     s32 DatagramCount;                    // every send, also those beyond the capacity
     FakeDatagram Datagrams[FakeDatagramCapacity];
+    s32 ThreadsStarted;
+    s32 ThreadsJoined;
 };
 
 extern FakePlatform Fake;

@@ -416,6 +416,59 @@ TEST_F(LightOutputFrames, TheCloseEndsEachStreamWithThreeTerminatingPackets)
     EXPECT_EQ(sacn[4]->Frame, 10) << "after the last frame's present";
 }
 
+static void AddGreyAtPumpOne(InputState* input, s32 pumpNumber)
+{
+    if (pumpNumber != 1) return;
+    LumarindState* run = (LumarindState*)((u8*)input - offsetof(LumarindState, Input));
+    AddPattern(&GreyKind, &run->Patterns, &run->Piece, &run->PermanentArena);
+}
+
+// Where a thread starts (the stand-in's are real ones here; in the other
+// tests none starts and the frames send themselves), the packets go out on
+// it, and still every frame's colours go out, each frame's in its own
+// packets and in order; the close ends the thread before the ends of the
+// streams, which come last.
+TEST_F(LightOutputFrames, OnTheSendersThreadEveryFrameStillGoesOutInOrderAndTheEndsComeLast)
+{
+    Fake.ThreadsStart = true;
+    Fake.OnPump = AddGreyAtPumpOne;
+    Fake.ClosePumpNumber = 120;
+    char name[] = "lumarind", sacnOption[] = "--sacn=192.0.2.7", artnetOption[] = "--artnet=192.0.2.8";
+    char* words[] = {name, sacnOption, artnetOption, nullptr};
+    EXPECT_EQ(RunLumarind(3, words), 0);
+    ReleaseTheRunsBlocks();
+    EXPECT_EQ(Fake.ThreadsStarted, 1);
+    EXPECT_EQ(Fake.ThreadsJoined, 1);
+
+    std::vector<const FakeDatagram*> sacn, artnet;
+    for (s32 i = 0; i < Fake.DatagramCount; i += 1)
+        (IsE131(Fake.Datagrams[i]) ? sacn : artnet).push_back(&Fake.Datagrams[i]);
+    ASSERT_GT(GreyUpdates, 100);
+    ASSERT_EQ(sacn.size(), (size_t)GreyUpdates + 3);
+    ASSERT_EQ(artnet.size(), (size_t)GreyUpdates);
+    for (s32 k = 0; k < GreyUpdates; k += 1)
+    {
+        // Update k + 1 made every light's red k + 1 and its blue 255 - (k + 1).
+        const FakeDatagram& e131 = *sacn[(size_t)k];
+        const FakeDatagram& dmx = *artnet[(size_t)k];
+        EXPECT_EQ(E131Sequence(e131), (u8)(k + 1)) << "packet " << k;
+        ASSERT_TRUE(IsArtDmx(dmx));
+        for (s32 light = 0; light < 60; light += 1)
+        {
+            ASSERT_EQ(E131Slots(e131)[light * 3], (u8)(k + 1)) << "packet " << k << ", light " << light;
+            ASSERT_EQ(E131Slots(e131)[light * 3 + 2], (u8)(255 - (k + 1))) << "packet " << k;
+        }
+        EXPECT_EQ(memcmp(dmx.Bytes + 18, E131Slots(e131), 180), 0) << "packet " << k;
+    }
+    for (s32 i = 0; i < 3; i += 1)
+    {
+        const FakeDatagram& end = Fake.Datagrams[Fake.DatagramCount - 3 + i];
+        ASSERT_TRUE(IsE131(end));
+        EXPECT_EQ(E131Options(end), 0x40) << "end " << i;
+        EXPECT_EQ(E131Sequence(end), (u8)(GreyUpdates + 1 + i)) << "end " << i;
+    }
+}
+
 TEST_F(LightOutputFrames, TheSourceIdentifierIsARandomVersion4Uuid)
 {
     Fake.RandomSeed = 0xA0;

@@ -31,6 +31,7 @@ class LightOutputNetwork : public ::testing::Test
 
     void TearDown() override
     {
+        StopLightSender(&Output);
         for (ProtocolOutput& out : Output.Outputs)
             for (s32 i = 0; i < out.DestinationCount; i += 1) CloseDatagramDestination(&out.Destinations[i]);
         free(Arena.Base);
@@ -58,9 +59,11 @@ class LightOutputNetwork : public ::testing::Test
         for (s32 i = 0; i < count; i += 1)
         {
             Frame += 1;
+            FinishLightOutput(&Output); // the sender reads the colours until then
             for (Led& light : Lights) light.Color = {(f32)(Frame % 200) / 255.0f, 0, 1, 1};
             SendLightOutput(&Output, &Model, Frame / 60.0);
         }
+        FinishLightOutput(&Output);
         return testing::internal::GetCapturedStderr();
     }
 
