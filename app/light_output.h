@@ -43,11 +43,11 @@ struct ProtocolOutput
 };
 
 // The thread that packs and sends a frame's packets while the frame goes on
-// drawing. A frame hands over its sculpture and its time; before the lights'
-// colours change again (the next frame's patterns) and at the close, the
-// frame waits until those packets are out. So every frame's colours go out,
-// exactly as drawn, and a frame waits only when its sends take longer than
-// the rest of a frame.
+// drawing. A frame hands over its sculpture and its time; before it presents
+// what it drew, the frame waits until those packets are out. So every
+// frame's colours go out, exactly as drawn and no later than the screen
+// shows them, the lights are not written while the thread reads them, and a
+// frame waits only when its sends take longer than its drawing.
 struct LightSender
 {
     b32 Running;

@@ -186,14 +186,12 @@ void RunLumarindFrame(LumarindState* app)
     app->ViewCamera.AspectRatio = ClientAspectRatio(app->Window);
     PumpWindowMessages(&app->Input, *app->Window);
 
-    // The output's thread reads the last frame's lights until its packets are
-    // out; the wobble and the patterns write them next.
-    FinishLightOutput(&app->Output);
     if (!app->PieceStandsStill) AnimateDemoCube(&app->Piece, t);
     UpdateOrbitCamera(&app->ViewCamera, &app->Input, &app->OrbitStartPosition);
     UpdatePatternControls(&app->Patterns, dt);
     // The packets carry exactly the colours this frame draws: they are packed
-    // and go out on the output's thread while the frame draws. Once a pattern
+    // and go out on the output's thread while the frame draws, and are out
+    // before it is presented (below). Once a pattern
     // has coloured the lights, every frame hands them to the output, whatever
     // the pattern list does since (emptied, or nothing current): the preview
     // goes on showing those colours, so the receivers go on getting them, as
@@ -222,6 +220,10 @@ void RunLumarindFrame(LumarindState* app)
     DrawPatternPanels(&app->Patterns, &app->Piece, &app->PermanentArena, style, &app->Input);
     DrawProjectedMarker(app->ViewCamera, &app->Piece, *app->Window);
 
+    // The lights never show a frame later than the screen; until their
+    // packets are out the output's thread reads the lights, which the next
+    // frame's wobble and patterns write.
+    FinishLightOutput(&app->Output);
     SwapWindowBuffers(*app->Window);
     PaceFrame(timing, *app->Window);
 }

@@ -313,11 +313,15 @@ b32 NetworkErrorIsRefusal(s32 error);
 // A thread of the program's own, which takes no signals (they go to the
 // main thread, whose waits they end). A thread that cannot be started is
 // no failure: its caller does the work itself.
+typedef void ThreadWork(void* data);
+// The thread reads its work from this record: it stays where it is until
+// JoinThread.
 struct PlatformThread
 {
     intptr_t Handle;
+    ThreadWork* Work;
+    void* Data;
 };
-typedef void ThreadWork(void* data);
 b32 StartThread(PlatformThread* thread, ThreadWork* work, void* data);
 // Waits until the thread's work has returned, and forgets the thread.
 void JoinThread(PlatformThread* thread);

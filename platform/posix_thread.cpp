@@ -5,45 +5,31 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <string.h>
 
 static_assert(sizeof(sem_t) <= sizeof(PlatformSemaphore::Storage), "sem_t fits the platform's record");
 static_assert(sizeof(pthread_t) <= sizeof(intptr_t), "pthread_t fits the thread's handle");
 
-struct ThreadStart
+static void* RunThreadWork(void* record)
 {
-    ThreadWork* Work;
-    void* Data;
-};
-
-static void* RunThreadWork(void* start)
-{
-    ThreadStart begin = *(ThreadStart*)start;
-    free(start);
-    begin.Work(begin.Data);
+    PlatformThread* thread = (PlatformThread*)record;
+    thread->Work(thread->Data);
     return nullptr;
 }
 
 b32 StartThread(PlatformThread* thread, ThreadWork* work, void* data)
 {
-    ThreadStart* start = (ThreadStart*)malloc(sizeof(ThreadStart));
-    if (!start) return false;
-    start->Work = work;
-    start->Data = data;
+    thread->Work = work;
+    thread->Data = data;
     // The new thread begins with the signal mask of the one that makes it:
     // every signal blocked, so that an interrupt reaches the main thread.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     pthread_t made;
-    int result = pthread_create(&made, nullptr, RunThreadWork, start);
+    int result = pthread_create(&made, nullptr, RunThreadWork, thread);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (result != 0)
-    {
-        free(start);
-        return false;
-    }
+    if (result != 0) return false;
     thread->Handle = (intptr_t)made;
     return true;
 }

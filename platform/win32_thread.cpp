@@ -2,37 +2,23 @@
 #include "platform/win32_internal.h"
 
 #include <limits.h>
-#include <stdlib.h>
 #include <string.h>
 
 static_assert(sizeof(HANDLE) <= sizeof(PlatformSemaphore::Storage), "a HANDLE fits the platform's record");
 
-struct ThreadStart
+static DWORD WINAPI RunThreadWork(LPVOID record)
 {
-    ThreadWork* Work;
-    void* Data;
-};
-
-static DWORD WINAPI RunThreadWork(LPVOID start)
-{
-    ThreadStart begin = *(ThreadStart*)start;
-    free(start);
-    begin.Work(begin.Data);
+    PlatformThread* thread = (PlatformThread*)record;
+    thread->Work(thread->Data);
     return 0;
 }
 
 b32 StartThread(PlatformThread* thread, ThreadWork* work, void* data)
 {
-    ThreadStart* start = (ThreadStart*)malloc(sizeof(ThreadStart));
-    if (!start) return false;
-    start->Work = work;
-    start->Data = data;
-    HANDLE made = CreateThread(nullptr, 0, RunThreadWork, start, 0, nullptr);
-    if (!made)
-    {
-        free(start);
-        return false;
-    }
+    thread->Work = work;
+    thread->Data = data;
+    HANDLE made = CreateThread(nullptr, 0, RunThreadWork, thread, 0, nullptr);
+    if (!made) return false;
     thread->Handle = (intptr_t)made;
     return true;
 }

@@ -232,10 +232,10 @@ DatagramResult SendDatagram(DatagramDestination* destination, const u8* data, u3
         snprintf(datagram->Destination, sizeof(datagram->Destination), "%s", destination->Text);
         datagram->Size = size < sizeof(datagram->Bytes) ? size : (u32)sizeof(datagram->Bytes);
         memcpy(datagram->Bytes, data, datagram->Size);
-        // On a thread of its own a send meets the frames at no fixed point:
-        // it has no frame, and reads nothing that the frames write.
-        datagram->Frame = Fake.ThreadsStart ? -1 : Fake.SwapCount;
-        datagram->Ticks = Fake.ThreadsStart ? -1 : Fake.Now;
+        // Also on the output's thread: the frame neither swaps nor moves the
+        // clock while its packets go out.
+        datagram->Frame = Fake.SwapCount;
+        datagram->Ticks = Fake.Now;
         datagram->Result = result;
     }
     if (result == DatagramResult_Failed)
@@ -259,30 +259,20 @@ void DescribeNetworkError(s32 error, char* buffer, u32 bufferSize)
 
 b32 NetworkErrorIsRefusal(s32 error) { return error == FakeNetworkError; }
 
-struct FakeThreadStart
+static void* RunFakeThread(void* record)
 {
-    ThreadWork* Work;
-    void* Data;
-};
-
-static void* RunFakeThread(void* start)
-{
-    FakeThreadStart begin = *(FakeThreadStart*)start;
-    delete (FakeThreadStart*)start;
-    begin.Work(begin.Data);
+    PlatformThread* thread = (PlatformThread*)record;
+    thread->Work(thread->Data);
     return nullptr;
 }
 
 b32 StartThread(PlatformThread* thread, ThreadWork* work, void* data)
 {
     if (!Fake.ThreadsStart) return false;
+    thread->Work = work;
+    thread->Data = data;
     pthread_t made;
-    FakeThreadStart* start = new FakeThreadStart{work, data};
-    if (pthread_create(&made, nullptr, RunFakeThread, start) != 0)
-    {
-        delete start;
-        return false;
-    }
+    if (pthread_create(&made, nullptr, RunFakeThread, thread) != 0) return false;
     thread->Handle = (intptr_t)made;
     Fake.ThreadsStarted += 1;
     return true;

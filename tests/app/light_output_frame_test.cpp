@@ -426,8 +426,8 @@ static void AddGreyAtPumpOne(InputState* input, s32 pumpNumber)
 // Where a thread starts (the stand-in's are real ones here; in the other
 // tests none starts and the frames send themselves), the packets go out on
 // it, and still every frame's colours go out, each frame's in its own
-// packets and in order; the close ends the thread before the ends of the
-// streams, which come last.
+// packets, in order and before the frame is presented; the close ends the
+// thread before the ends of the streams, which come last.
 TEST_F(LightOutputFrames, OnTheSendersThreadEveryFrameStillGoesOutInOrderAndTheEndsComeLast)
 {
     Fake.ThreadsStart = true;
@@ -453,6 +453,8 @@ TEST_F(LightOutputFrames, OnTheSendersThreadEveryFrameStillGoesOutInOrderAndTheE
         const FakeDatagram& dmx = *artnet[(size_t)k];
         EXPECT_EQ(E131Sequence(e131), (u8)(k + 1)) << "packet " << k;
         ASSERT_TRUE(IsArtDmx(dmx));
+        EXPECT_EQ(e131.Frame, sacn[0]->Frame + k) << "packet " << k << ": sent before its frame's present";
+        EXPECT_EQ(dmx.Frame, e131.Frame) << "packet " << k;
         for (s32 light = 0; light < 60; light += 1)
         {
             ASSERT_EQ(E131Slots(e131)[light * 3], (u8)(k + 1)) << "packet " << k << ", light " << light;
