@@ -287,7 +287,10 @@ static void SendHandedFrames(void* data)
     {
         WaitSemaphore(&sender->FrameHanded);
         if (sender->Stopping) return;
-        SendFrame(output, sender->HandedSculpture, sender->HandedTime);
+        // The rate rule counts the time between packets on the wire: the
+        // frame's time, moved on by however late the sends begin.
+        f64 late = (f64)(GetClockTicks() - sender->HandedTicks) / (f64)GetClockFrequency();
+        SendFrame(output, sender->HandedSculpture, sender->HandedTime + late);
         RaiseSemaphore(&sender->FrameSent);
     }
 }
@@ -346,6 +349,7 @@ void SendLightOutput(LightOutput* output, const Sculpture* sculpture, f64 now)
     LightSender* sender = &output->Sender;
     sender->HandedSculpture = sculpture;
     sender->HandedTime = now;
+    sender->HandedTicks = GetClockTicks();
     sender->Handed = true;
     RaiseSemaphore(&sender->FrameHanded);
 }

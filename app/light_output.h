@@ -56,6 +56,7 @@ struct LightSender
     b32 Stopping;
     const Sculpture* HandedSculpture; // whose colours the thread reads until its packets are out
     f64 HandedTime;                   // the handed frame's `now`
+    s64 HandedTicks;                  // the platform's clock as it was handed over
     PlatformThread Thread;
     PlatformSemaphore FrameHanded; // raised by the frame, taken by the thread
     PlatformSemaphore FrameSent;   // raised by the thread when the frame's packets are out

@@ -164,6 +164,8 @@ void PumpWindowMessages(InputState* input, PlatformWindow window);
 //~ Clock and sleep
 
 s64 GetClockTicks();
+// How many of GetClockTicks' ticks make a second.
+s64 GetClockFrequency();
 f32 GetSecondsElapsed(s64 start, s64 end, PlatformWindow window);
 void SleepMilliseconds(s32 milliseconds);
 

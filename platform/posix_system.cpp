@@ -112,6 +112,8 @@ s64 GetClockTicks()
     return (s64)now.tv_sec * 1000000000ll + (s64)now.tv_nsec;
 }
 
+s64 GetClockFrequency() { return 1000000000; }
+
 void SleepMilliseconds(s32 milliseconds)
 {
     if (milliseconds <= 0)

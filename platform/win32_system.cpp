@@ -20,6 +20,13 @@ s64 GetClockTicks()
     return ticks.QuadPart;
 }
 
+s64 GetClockFrequency()
+{
+    LARGE_INTEGER frequency = {};
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart;
+}
+
 // Windows wakes a sleeper on its timer tick, 15.6 ms unless some process asks
 // for a finer one: Sleep(10) would take about 15.6 ms and the frame loop's
 // Sleep(1) that follows about as long again, some 32 frames a second instead

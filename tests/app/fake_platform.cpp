@@ -103,6 +103,8 @@ s64 GetClockTicks()
     return Fake.Now;
 }
 
+s64 GetClockFrequency() { return FakeClockFrequency; }
+
 void SleepMilliseconds(s32 milliseconds)
 {
     Record(FakeEvent_Sleep, milliseconds);
