@@ -1,7 +1,9 @@
 // The light output: E1.31 and ArtDmx packets, once per frame, never waiting
-// for the network, packed and sent beside the frame by a thread of their own. A destination that fails costs one line
-// on standard error when it starts failing and one when it sends again; a host of several addresses moves on to the
-// next with a line that names both (the rule is AddressRota's, output/universe_stream.h). Nothing is retried: the next
+// for the network, packed and sent beside the frame by a thread of their
+// own. A destination that fails costs one line on standard error when it
+// starts failing and one when it sends again; a host of several addresses
+// moves on to the next with a line that names both (the rule is
+// AddressRota's, output/universe_stream.h). Nothing is retried: the next
 // frame simply sends its packets.
 #include "app/light_output.h"
 
@@ -307,7 +309,6 @@ static b32 StartLightSender(LightOutput* output)
         FreeSemaphore(&sender->FrameHanded);
         return false;
     }
-    sender->Stopping = false;
     sender->Running = StartThread(&sender->Thread, SendHandedFrames, output);
     if (!sender->Running)
     {

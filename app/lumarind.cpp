@@ -191,10 +191,10 @@ void RunLumarindFrame(LumarindState* app)
     UpdatePatternControls(&app->Patterns, dt);
     // The packets carry exactly the colours this frame draws: they are packed
     // and go out on the output's thread while the frame draws, and are out
-    // before it is presented (below). Once a pattern
-    // has coloured the lights, every frame hands them to the output, whatever
-    // the pattern list does since (emptied, or nothing current): the preview
-    // goes on showing those colours, so the receivers go on getting them, as
+    // before it is presented (below). Once a pattern has coloured the
+    // lights, every frame hands them to the output, whatever the pattern list
+    // does since (emptied, or nothing current): the preview goes on showing
+    // those colours, so the receivers go on getting them, as
     // the rate rule's copies and keep-alive, until the close ends the streams.
     // The rate rule counts the time between packets on the wire, so it reads
     // the clock as they go: a frame reaches this point at no fixed moment

@@ -1,8 +1,8 @@
 // Everything the rest of the program may ask of the operating system: the
 // window and its OpenGL context, the input state and message pump, the clock,
 // sleep, whole-file reading, the program's arguments, random bytes, UDP
-// datagrams sent out and a thread to send them on. No native type appears here; native handles
-// are opaque integers. What the backends and the portable platform code offer
+// datagrams sent out and a thread to send them on. No native type appears
+// here; native handles are opaque integers. What the backends and the portable platform code offer
 // each other is in backend_provides.h (what each backend implements) and
 // backend_calls.h (the shared rules that backends call), which only platform/
 // and tests include.

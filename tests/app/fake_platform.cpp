@@ -5,6 +5,7 @@
 #include "platform/backend_provides.h"
 #include "platform/backend_calls.h"
 
+#include <errno.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <stdio.h>
@@ -293,7 +294,7 @@ void FreeSemaphore(PlatformSemaphore* semaphore) { sem_destroy(FakeSemaphore(sem
 void RaiseSemaphore(PlatformSemaphore* semaphore) { sem_post(FakeSemaphore(semaphore)); }
 void WaitSemaphore(PlatformSemaphore* semaphore)
 {
-    while (sem_wait(FakeSemaphore(semaphore)) != 0)
+    while (sem_wait(FakeSemaphore(semaphore)) != 0 && errno == EINTR)
     {
     }
 }

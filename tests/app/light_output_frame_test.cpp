@@ -382,6 +382,18 @@ static void ReleaseTheRunsBlocks()
     FreeFileContents(&font);
 }
 
+// A whole run with these options, closed at pump `closePump`.
+static void RunToTheClose(s32 closePump, std::vector<std::string> options)
+{
+    Fake.ClosePumpNumber = closePump;
+    options.insert(options.begin(), "lumarind");
+    std::vector<char*> words;
+    for (std::string& word : options) words.push_back(word.data());
+    words.push_back(nullptr);
+    EXPECT_EQ(RunLumarind((int)options.size(), words.data()), 0);
+    ReleaseTheRunsBlocks();
+}
+
 static void AddSolidAtPumpThree(InputState* input, s32 pumpNumber)
 {
     if (pumpNumber != 3) return;
@@ -392,11 +404,7 @@ static void AddSolidAtPumpThree(InputState* input, s32 pumpNumber)
 TEST_F(LightOutputFrames, TheCloseEndsEachStreamWithThreeTerminatingPackets)
 {
     Fake.OnPump = AddSolidAtPumpThree;
-    Fake.ClosePumpNumber = 10;
-    char name[] = "lumarind", sacnOption[] = "--sacn=192.0.2.7", artnetOption[] = "--artnet=192.0.2.8";
-    char* words[] = {name, sacnOption, artnetOption, nullptr};
-    EXPECT_EQ(RunLumarind(3, words), 0);
-    ReleaseTheRunsBlocks();
+    RunToTheClose(10, {"--sacn=192.0.2.7", "--artnet=192.0.2.8"});
 
     // Frames 3 to 6 send both outputs (the first packet and three copies),
     // frames 7 to 10 nothing, then the three ends.
@@ -432,11 +440,7 @@ TEST_F(LightOutputFrames, OnTheSendersThreadEveryFrameStillGoesOutInOrderAndTheE
 {
     Fake.ThreadsStart = true;
     Fake.OnPump = AddGreyAtPumpOne;
-    Fake.ClosePumpNumber = 120;
-    char name[] = "lumarind", sacnOption[] = "--sacn=192.0.2.7", artnetOption[] = "--artnet=192.0.2.8";
-    char* words[] = {name, sacnOption, artnetOption, nullptr};
-    EXPECT_EQ(RunLumarind(3, words), 0);
-    ReleaseTheRunsBlocks();
+    RunToTheClose(120, {"--sacn=192.0.2.7", "--artnet=192.0.2.8"});
     EXPECT_EQ(Fake.ThreadsStarted, 1);
     EXPECT_EQ(Fake.ThreadsJoined, 1);
 
@@ -489,10 +493,6 @@ TEST_F(LightOutputFrames, TheSourceIdentifierIsARandomVersion4Uuid)
 
 TEST_F(LightOutputFrames, ARunThatColouredNothingEndsWithoutAPacket)
 {
-    Fake.ClosePumpNumber = 5;
-    char name[] = "lumarind", sacnOption[] = "--sacn";
-    char* words[] = {name, sacnOption, nullptr};
-    EXPECT_EQ(RunLumarind(2, words), 0);
-    ReleaseTheRunsBlocks();
+    RunToTheClose(5, {"--sacn"});
     EXPECT_EQ(Fake.DatagramCount, 0) << "no stream began, so none ends";
 }
